@@ -1,0 +1,50 @@
+# Build helpers shared by every folder.
+
+# A library of every .cpp in the calling folder.
+function(orvix_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# A GoogleTest executable whose cases CTest lists one by one.
+#   orvix_gtest(name SOURCES a.cpp b.cpp LIBS lib... [LABELS l...] [PROPERTIES k v ...])
+find_package(GTest REQUIRED)
+include(GoogleTest)
+function(orvix_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ORVIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORVIX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    ORVIX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+endfunction()
+
+# A Z80 program assembled with Debian's z80asm into a raw binary:
+#   orvix_z80_program(out_var source.asm) sets out_var to the .bin path.
+find_program(Z80ASM z80asm)
+function(orvix_z80_program out src)
+  if(NOT Z80ASM)
+    message(FATAL_ERROR "z80asm not found: install the z80asm package")
+  endif()
+  get_filename_component(stem ${src} NAME_WE)
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/z80/${stem}.bin)
+  add_custom_command(OUTPUT ${bin}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/z80
+    COMMAND ${Z80ASM} -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${bin} ${CMAKE_CURRENT_SOURCE_DIR}/${src}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${src}
+    COMMENT "Assembling ${src}")
+  set(${out} ${bin} PARENT_SCOPE)
+endfunction()
+
+# Within a *.cmake fragment of tests/ or bench/, CMAKE_CURRENT_SOURCE_DIR is
+# the fragment's folder, so sources are named relative to it.

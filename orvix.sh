@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs orvix.
+#   ./orvix.sh start   install what is missing, build, start the emulator
+#   ./orvix.sh test    install what is missing, build, run the whole test suite
+#   ./orvix.sh bench   install what is missing, build optimised, run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+jobs=$(nproc 2>/dev/null || echo 4)
+
+packages=(build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+          libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev zlib1g-dev z80asm
+          xvfb xdotool imagemagick x11-apps)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "orvix: installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$top" -B "$top/build/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$top/build/$dir" -j "$jobs"
+}
+
+build_release() {
+  configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DORVIX_SLOW_TESTS=ON -DORVIX_BENCH=ON
+}
+build_asan() {
+  configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVIX_SANITIZE=ON
+}
+
+xvfb_pid=""
+start_xvfb() {
+  local n
+  for n in $(seq 90 130); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "orvix: could not start Xvfb" >&2
+  return 1
+}
+stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+
+case "${1:-}" in
+  start)
+    install_missing
+    build_release
+    if [ -x "$top/build/release/frontend/orvix" ]; then
+      cd "$top/build/release/frontend" && exec ./orvix
+    fi
+    echo "orvix: the emulator cannot be started yet (the front end is not built)." >&2
+    exit 1
+    ;;
+  test)
+    install_missing
+    build_release
+    build_asan
+    start_xvfb
+    trap stop_xvfb EXIT
+    status=0
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    if [ -f "$top/build/release/CTestTestfile.cmake" ]; then
+      (cd "$top/build/release" && ctest -L slow -j "$jobs" --output-on-failure --timeout 1500) || status=1
+    fi
+    (cd "$top/build/asan" && ctest -LE slow -j "$jobs" --output-on-failure --timeout 600) || status=1
+    exit $status
+    ;;
+  bench)
+    install_missing
+    build_release
+    status=0
+    for b in "$top"/build/release/bench/bench_*; do
+      [ -x "$b" ] || continue
+      echo "== $(basename "$b")"; "$b" || status=1
+    done
+    exit $status
+    ;;
+  *)
+    sed -n '2,5p' "$0" | sed 's/^# //'
+    exit 2
+    ;;
+esac
