@@ -1,0 +1,4 @@
+#include "media/media.h"
+
+uint8_t work_buffer[WORK_BUFFER_SIZE];
+std::FILE *media_file;

@@ -1,0 +1,15 @@
+// What the file loaders share: the one work buffer and the one open file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// 128 KB shared by the disk image loader, the snapshot loader and mapping,
+// and the zip reader. None of them keeps data in it across calls, except the
+// snapshot header, which stays in its first 256 bytes after a load.
+constexpr size_t WORK_BUFFER_SIZE = 128 * 1024;
+extern uint8_t work_buffer[WORK_BUFFER_SIZE];
+
+// The one file handle of the loaders; each closes it before it returns.
+extern std::FILE *media_file;
