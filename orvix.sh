@@ -39,6 +39,44 @@ build_asan() {
   configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVIX_SANITIZE=ON
 }
 
+# libFuzzer targets in their own tree: clang, the machine instrumented for
+# coverage, no tests and no front end.
+build_fuzz() {
+  configure fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVIX_FUZZ=ON -DORVIX_TESTS=OFF -DORVIX_FRONTEND=OFF
+}
+# Runs every fuzz target side by side for a bounded time from its seeds. A
+# crash, a leak or a hang fails the run; the input that did it is kept in
+# build/fuzz/run/<target>/crashes/. The seeds in the repository are only read.
+run_fuzz() {
+  local seconds=60 src="$top/tests/fuzz" status=0 exe name work i
+  local pids=() names=()
+  for exe in "$top"/build/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$exe" ] || continue
+    name=$(basename "$exe")
+    work="$top/build/fuzz/run/$name"
+    rm -rf "$work" && mkdir -p "$work/corpus" "$work/crashes"
+    local seeds=() flags=()
+    [ -d "$src/corpus/$name" ] && seeds=("corpus/$name")
+    [ -f "$src/$name.flags" ] && read -r -a flags <"$src/$name.flags"
+    (cd "$src" && exec "$exe" "$work/corpus" "${seeds[@]}" "${flags[@]}" -max_total_time=$seconds \
+       -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/crashes/" -print_final_stats=1 \
+       >"$work/log" 2>&1) &
+    pids+=($!) names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    work="$top/build/fuzz/run/${names[$i]}"
+    if wait "${pids[$i]}"; then
+      echo "orvix: ${names[$i]}: $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log") executions, no failure"
+    else
+      echo "orvix: ${names[$i]} failed (input kept in $work/crashes/):" >&2
+      tail -n 60 "$work/log" >&2
+      status=1
+    fi
+  done
+  return $status
+}
+
 xvfb_pid=""
 start_xvfb() {
   local n
@@ -79,6 +117,8 @@ case "${1:-}" in
       (cd "$top/build/release" && ctest -L slow -j "$jobs" --output-on-failure --timeout 1500) || status=1
     fi
     (cd "$top/build/asan" && ctest -LE slow -j "$jobs" --output-on-failure --timeout 600) || status=1
+    build_fuzz
+    run_fuzz || status=1
     exit $status
     ;;
   bench)
