@@ -17,9 +17,9 @@ struct Z80Regs {
     uint32_t i, r, im, iff1, iff2;
 };
 
-// While z80_execute runs, A, F, BC, DE, HL and PC live in the core's working
-// variables and these fields are stale; read or replace the record only
-// between runs.
+// While z80_execute runs, A, F, BC, DE, HL, PC and the low byte of R live in
+// the core's working variables and these fields are stale; read or replace
+// the record only between runs.
 extern Z80Regs z80_regs;
 
 // T-state balance. The core subtracts each cost as it charges it;

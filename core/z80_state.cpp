@@ -1,4 +1,5 @@
 #include "core/z80.h"
+#include "core/z80_internal.h"
 
 Z80Regs z80_regs;
 
@@ -12,5 +13,8 @@ uint8_t z80_single_step;
 
 uint8_t *read_page_map[4];
 uint8_t *write_page_map[4];
+
+Z80Work z80_work;
+uint8_t z80_prefix_redundant;
 
 uint8_t z80_peek(int address) { return z80_read_byte(static_cast<uint32_t>(address) & 0xFFFF); }

@@ -1,0 +1,112 @@
+// The run loop: fetch, table dispatch, end of instruction, interrupts.
+#include "core/z80.h"
+#include "core/z80_internal.h"
+#include "hardware/fdc.h"
+#include "hardware/gate_array.h"
+#include "hardware/multiface.h"
+
+namespace {
+
+void load_working_registers() {
+    z80_work.a = static_cast<uint8_t>(z80_regs.af);
+    z80_work.f = static_cast<uint8_t>(z80_regs.af >> 8);
+    z80_work.bc = static_cast<uint16_t>(z80_regs.bc);
+    z80_work.de = static_cast<uint16_t>(z80_regs.de);
+    z80_work.hl = static_cast<uint16_t>(z80_regs.hl);
+    z80_work.pc = static_cast<uint16_t>(z80_regs.pc);
+    z80_work.r = static_cast<uint8_t>(z80_regs.r);
+}
+
+void store_working_registers() {
+    z80_regs.af = static_cast<uint32_t>(z80_work.a | z80_work.f << 8);
+    z80_regs.bc = z80_work.bc;
+    z80_regs.de = z80_work.de;
+    z80_regs.hl = z80_work.hl;
+    z80_regs.pc = z80_work.pc;
+    z80_regs.r = (z80_regs.r & ~0xFFu) | z80_work.r;
+}
+
+// Maskable interrupt, taken with iff1 set and a request pending. The machine
+// puts 0xFF on the bus, so mode 0 runs as RST 38h and mode 2 reads its vector
+// at I*256 + 0xFF.
+void accept_interrupt() {
+    count_r();
+    z80_regs.iff1 = 0;
+    z80_regs.iff2 = 0;
+    z80_int_request = 0;
+    ga_line_count &= static_cast<uint8_t>(~0x20);
+    if (z80_halted) {
+        z80_halted = 0;
+        ++z80_work.pc;
+    }
+    if (z80_regs.im <= 1) {
+        z80_cycles -= 20;
+        push16(z80_work.pc);
+        z80_work.pc = 0x0038;
+    } else {
+        z80_cycles -= 28;
+        push16(z80_work.pc);
+        z80_work.pc = mem_read16(static_cast<uint16_t>((z80_regs.i & 0xFF) << 8 | 0xFF));
+    }
+}
+
+// Between two instructions. After an acceptance the step runs once more, so
+// the hardware catches up with the acceptance's cost; that second pass never
+// accepts again, as the flip-flops are then clear.
+inline void end_instruction() {
+    for (;;) {
+        if (z80_single_step) {
+            z80_breakpoint = z80_work.pc;
+        } else if (fdc_overrun_timer != 0) {
+            fdc_overrun_timer -= 4;
+            if (fdc_overrun_timer == 0) fdc_flags |= 0x10;
+        }
+        video_update();
+        if (z80_ei_delay != 0) {
+            if (--z80_ei_delay != 0) return;
+            z80_regs.iff1 = 4;
+            z80_regs.iff2 = 4;
+        }
+        if (z80_int_request == 0 || z80_regs.iff1 == 0) return;
+        accept_interrupt();
+    }
+}
+
+// PC has reached the breakpoint. Returns true when the run ends there. With
+// the Multiface fitted the breakpoint is its handshake instead: it is
+// removed and the run goes on.
+bool breakpoint_reached() {
+    if (multiface_enabled != 1) {
+        z80_single_step = 0;
+        return true;
+    }
+    multiface_state = static_cast<uint8_t>((multiface_state & ~0x0A) | 0x04);
+    z80_breakpoint = Z80_NO_BREAKPOINT;
+    return false;
+}
+
+}  // namespace
+
+void z80_execute() {
+    z80_stop = 0;
+    load_working_registers();
+    for (;;) {
+        if (z80_stop) break;
+        if (z80_work.pc == z80_breakpoint && breakpoint_reached()) break;
+        for (;;) {
+            uint8_t op = mem_read(z80_work.pc++);
+            count_r();
+            z80_cycles -= z80_op_cycles[op];
+            z80_op_table[op]();
+            if (!z80_prefix_redundant) break;
+            // A DD or FD followed by another prefix: that prefix starts the
+            // instruction afresh, without an end step in between.
+            z80_prefix_redundant = 0;
+            video_update();
+            if (z80_stop) goto done;
+        }
+        end_instruction();
+    }
+done:
+    store_working_registers();
+}
