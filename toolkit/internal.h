@@ -1,0 +1,37 @@
+// Helpers shared by the toolkit's own sources; not part of its interface.
+#pragma once
+
+#include "toolkit/toolkit.h"
+
+namespace tk {
+
+inline bool box_empty(const WinBox &b) { return b.x1 > b.x2 || b.y1 > b.y2; }
+
+// An empty rectangle meets nothing, so no inverted rectangle can ever be
+// produced by an intersection of two boxes that meet.
+inline bool meets(const WinBox &a, const WinBox &b) {
+    return !box_empty(a) && !box_empty(b) && a.x1 <= b.x2 && a.y1 <= b.y2 && a.x2 >= b.x1 && a.y2 >= b.y1;
+}
+
+inline WinBox intersect(const WinBox &a, const WinBox &b) {
+    return WinBox{a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1, a.x2 < b.x2 ? a.x2 : b.x2,
+                  a.y2 < b.y2 ? a.y2 : b.y2};
+}
+
+inline WinBox region_bounds(const WinRegion &r) { return WinBox{r.x1, r.y1, r.x2, r.y2}; }
+
+inline WinInfo info_of(Window *w) {
+    return WinInfo{w, w->rect.x1, w->rect.y1, w->rect.x2, w->rect.y2, w->border, w->user};
+}
+
+// Floor division for the centring arithmetic (C++ '/' truncates).
+inline int floor_div(int a, int b) {
+    int q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Clears every reference the tree and the input state hold to windows of the
+// subtree of w (or to w alone), before it is removed or freed.
+void forget_window(Window *w, bool whole_subtree);
+
+}  // namespace tk
