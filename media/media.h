@@ -13,3 +13,7 @@ extern uint8_t work_buffer[WORK_BUFFER_SIZE];
 
 // The one file handle of the loaders; each closes it before it returns.
 extern std::FILE *media_file;
+
+// The loaders' result for a file that cannot be opened (or is not a regular
+// file); 0 is success and each loader has its own codes above this one.
+constexpr int ERR_FILE_NOT_FOUND = 1;

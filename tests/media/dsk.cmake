@@ -1,0 +1,3 @@
+orvix_gtest(media_disk_tests
+  SOURCES test_disk_image.cpp
+  LIBS orvix_machine)
