@@ -6,6 +6,7 @@
 #include "hardware/gate_array.h"
 #include "hardware/ports.h"
 #include "hardware/ppi.h"
+#include "hardware/video.h"
 #include "video_harness.h"
 
 namespace {
@@ -14,7 +15,7 @@ using Ports = VideoHarness;
 
 // Which of the bit-decoded devices an OUT reached, seen from their state.
 struct Reached {
-    bool gate_array, crtc_select, rom_select;
+    bool gate_array, crtc_select, rom_select, ppi;
 };
 
 TEST_F(Ports, OutReachesEveryDeviceWhoseBitMatches) {
@@ -22,29 +23,32 @@ TEST_F(Ports, OutReachesEveryDeviceWhoseBitMatches) {
     // Each value selects pen 3 if it reaches the gate array (function 0),
     // register value & 0x1F at the CRTC and ROM `value` at the ROM select.
     const Case cases[] = {
-        {0x0000, 0x03, {false, true, true}},    // CRTC select, ROM select, PPI port A
-        {0x5F00, 0x03, {true, false, true}},    // gate array, ROM select
-        {0x7F00, 0x03, {true, false, false}},
-        {0x7FFF, 0x03, {true, false, false}},
-        {0xBC00, 0x03, {false, true, false}},
-        {0xBD00, 0x03, {false, false, false}},  // a register write, not a select
-        {0xDF00, 0x03, {false, false, true}},
-        {0x9F00, 0x03, {false, false, true}},   // CRTC with bits 1-0 = 3 (nothing), ROM select
-        {0x1C00, 0x03, {false, true, true}},
-        {0x4000, 0x03, {true, false, true}},
-        {0xF400, 0x03, {false, false, false}},
-        {0xFA7E, 0x03, {false, false, false}},
-        {0xFB7F, 0x03, {false, false, false}},
+        {0x0000, 0x03, {false, true, true, true}},    // CRTC select, ROM select, PPI port A
+        {0x5F00, 0x03, {true, false, true, false}},   // gate array, ROM select
+        {0x7F00, 0x03, {true, false, false, false}},
+        {0x7FFF, 0x03, {true, false, false, false}},
+        {0xBC00, 0x03, {false, true, false, false}},
+        {0xBD00, 0x03, {false, false, false, false}}, // a register write, not a select
+        {0xDF00, 0x03, {false, false, true, false}},
+        {0x9F00, 0x03, {false, false, true, false}},  // CRTC with bits 1-0 = 3 (nothing), ROM select
+        {0x1C00, 0x03, {false, true, true, false}},
+        {0x4000, 0x03, {true, false, true, true}},    // gate array, ROM select, PPI port A
+        {0xF400, 0x03, {false, false, false, true}},
+        {0xF500, 0x03, {false, false, false, false}}, // PPI port B
+        {0xFA7E, 0x03, {false, false, false, false}},
+        {0xFB7F, 0x03, {false, false, false, false}},
     };
     for (const Case &c : cases) {
         SetUp();
         crtc_select = 9;
         upper_rom_select = 0x77;
+        ppi_port_a = 0x77;
         out(c.port, c.value);
         SCOPED_TRACE(testing::Message() << std::hex << "port " << c.port);
         EXPECT_EQ(ga_pen_ptr == &ga_palette[3], c.expect.gate_array);
         EXPECT_EQ(crtc_select == 3, c.expect.crtc_select);
         EXPECT_EQ(upper_rom_select == 3, c.expect.rom_select);
+        EXPECT_EQ(ppi_port_a == 3, c.expect.ppi);
     }
 }
 
@@ -98,6 +102,21 @@ TEST_F(Ports, InTakesTheFirstDeviceThatAnswers) {
     EXPECT_EQ(in(0xF400), ppi_read_port_a());
     EXPECT_EQ(in(0xF500), ppi_read_port_b());
     EXPECT_EQ(in(0xF600), ppi_read_port_c());
+}
+
+TEST_F(Ports, VsyncReachesPpiPortB) {
+    start_steady();
+    out(0xF700, 0x82);  // port B an input
+    uint32_t high = 0, low = 0;
+    while (!z80_stop) {
+        advance(1);
+        uint8_t b = in(0xF500);
+        bool vsync = crtc_flags & CRTC_VSYNC;
+        ASSERT_EQ(b, vsync ? 0x1F : 0x1E);
+        (vsync ? high : low)++;
+    }
+    EXPECT_EQ(high, 8u * 64);
+    EXPECT_EQ(low, 304u * 64);
 }
 
 TEST_F(Ports, RomSelectOfAnEmptySlotMapsBasic) {

@@ -3,6 +3,8 @@
 #include "hardware/crtc.h"
 #include "hardware/gate_array.h"
 #include "hardware/ports.h"
+#include "hardware/ppi.h"
+#include "hardware/psg.h"
 #include "hardware/renderers.h"
 #include "hardware/settings.h"
 #include "hardware/video.h"
@@ -15,6 +17,8 @@ void VideoHarness::SetUp() {
     renderers_power_on();
     ga_power_on();
     ports_power_on();
+    ppi_power_on();
+    psg_power_on();
     z80_cycles = 0;
     z80_int_request = 0;
     z80_stop = 0;
