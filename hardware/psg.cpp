@@ -201,7 +201,6 @@ void psg_power_on() {
     env_volume = 0;
     env_ramp_start = env_ramp_pos = env_ramp_down[0].data();
     env_ramp_swap = env_ramp_up[0].data();
-    line_sample_table[0] = 0xFF;
     psg_line_pos = line_sample_table;
 }
 

@@ -32,7 +32,9 @@ void psg_recompute_register(unsigned r);
 void psg_reset();
 
 // Every variable of the sound generator and the synthesis back to its
-// power-on value (tests and start-up; the machine reset is psg_reset).
+// power-on value (tests and start-up; the machine reset is psg_reset). The
+// ring buffer and the line table, which the sound output sets up, are kept;
+// the table position goes back to the table's start.
 void psg_power_on();
 
 // Periods are held in output samples: a whole part and a fraction in 16ths in

@@ -82,7 +82,7 @@ TEST_F(Keyboard, KeysWithoutCpcKeyChangeNothing) {
 
 // Each of the 79 CPC keys and joystick lines is reachable from a host key,
 // and row 9 bit 6 and rows 10-15 from none.
-TEST_F(Keyboard, MapCoversEveryMatrixPositionOnce) {
+TEST_F(Keyboard, MapReachesEveryMatrixPosition) {
     std::set<std::pair<int, int>> reached;
     for (unsigned code = 0; code < KEY_TABLE_SIZE; ++code) {
         uint8_t v = key_scancode_map[code];
