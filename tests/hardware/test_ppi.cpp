@@ -59,6 +59,36 @@ TEST_F(Ppi, FirmwareWriteStoresTheRegisterAndRecomputes) {
     EXPECT_EQ(psg_control, 0x00);
 }
 
+// Each register's write reaches its own handler, and only that one.
+TEST_F(Ppi, EveryRegisterWriteRunsItsHandler) {
+    psg_step = psg_step_for_rate(22050);
+    struct Case {
+        uint8_t reg, value;
+        bool (*changed)();
+    } cases[] = {
+        {0, 100, [] { return tone_a.half_period == 17 && tone_b.half_period == 0 && tone_c.half_period == 0; }},
+        {1, 1, [] { return tone_a.half_period == 45 && tone_b.half_period == 0; }},
+        {2, 100, [] { return tone_b.half_period == 17 && tone_a.half_period == 0 && tone_c.half_period == 0; }},
+        {3, 1, [] { return tone_b.half_period == 45 && tone_c.half_period == 0; }},
+        {4, 100, [] { return tone_c.half_period == 17 && tone_a.half_period == 0 && tone_b.half_period == 0; }},
+        {5, 1, [] { return tone_c.half_period == 45 && tone_a.half_period == 0; }},
+        {6, 31, [] { return noise_period == 5 && tone_a.half_period == 0; }},
+        {7, 0x38, [] { return psg_mixer == 0x38; }},
+        {8, 15, [] { return tone_a.amplitude == 80 && tone_b.amplitude == 0 && tone_c.amplitude == 0; }},
+        {9, 15, [] { return tone_b.amplitude == 80 && tone_a.amplitude == 0 && tone_c.amplitude == 0; }},
+        {10, 15, [] { return tone_c.amplitude == 80 && tone_a.amplitude == 0 && tone_b.amplitude == 0; }},
+        {11, 0x10, [] { return env_period == 5 && env_hold == 1; }},
+        {12, 1, [] { return env_period == 90 && env_hold == 1; }},
+        {13, 8, [] { return env_shape == 8 && env_hold == 0 && env_period == 0; }},
+    };
+    for (const Case &c : cases) {
+        psg_power_on();
+        firmware_write(c.reg, c.value);
+        EXPECT_EQ(psg_regs[c.reg], c.value) << "R" << int(c.reg);
+        EXPECT_TRUE(c.changed()) << "R" << int(c.reg);
+    }
+}
+
 TEST_F(Ppi, KeyboardScanReadsTheSelectedRow) {
     keyboard_press(8, 5);   // A
     keyboard_press(0, 0);   // cursor up
