@@ -25,6 +25,9 @@ constexpr uint8_t PALETTE_DIM_OFFSET = 0x20;
 // The bitmap in use. Positions are byte offsets from bitmap_pixels, so the
 // beam can never point outside the pixel store: nothing is drawn from an
 // offset at or past bitmap_end. With no bitmap (bitmap_end 0) nothing is drawn.
+// To attach one: point bitmap_pixels at BITMAP_WIDTH * BITMAP_HEIGHT bytes,
+// set bitmap_end to BITMAP_DRAW_SIZE, call renderers_configure with the
+// doubling settings, then video_restart_frame.
 extern uint8_t *bitmap_pixels;
 extern uint32_t bitmap_end;      // BITMAP_DRAW_SIZE once a bitmap is attached
 extern uint32_t bitmap_pitch;    // bytes per scan line: 0x400, or 0x800 with doubled rows

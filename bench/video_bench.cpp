@@ -1,0 +1,72 @@
+// Whole frames of a busy machine: the Z80 copying screen memory in mode 1
+// with interrupts on, the wide renderers and doubled lines, as the frame
+// loop runs them. Prints emulated frames per host second.
+//   bench_video [frames]   default 20000
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/z80.h"
+#include "hardware/crtc.h"
+#include "hardware/gate_array.h"
+#include "hardware/ports.h"
+#include "hardware/ppi.h"
+#include "hardware/psg.h"
+#include "hardware/renderers.h"
+#include "hardware/settings.h"
+#include "hardware/video.h"
+
+int main(int argc, char **argv) {
+    long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
+    if (frames <= 0) {
+        std::fprintf(stderr, "bench_video: the number of frames must be positive\n");
+        return 2;
+    }
+
+    std::FILE *f = std::fopen(VIDEO_BENCH_BIN, "rb");
+    if (!f) {
+        std::fprintf(stderr, "bench_video: cannot open %s\n", VIDEO_BENCH_BIN);
+        return 2;
+    }
+    size_t n = std::fread(system_rom, 1, sizeof system_rom, f);
+    std::fclose(f);
+    if (n == 0) {
+        std::fprintf(stderr, "bench_video: %s is empty\n", VIDEO_BENCH_BIN);
+        return 2;
+    }
+
+    settings_power_on();
+    cpc_model = 2;
+    crtc_power_on();
+    video_power_on();
+    renderers_power_on();
+    ga_power_on();
+    ports_power_on();
+    ppi_power_on();
+    psg_power_on();
+    std::vector<uint8_t> bitmap(BITMAP_WIDTH * BITMAP_HEIGHT, 0);
+    bitmap_pixels = bitmap.data();
+    bitmap_end = BITMAP_DRAW_SIZE;
+    renderers_configure(1, 1);
+    video_restart_frame();
+
+    auto frame = [] {
+        frame_lines = 0;
+        z80_execute();
+        return frame_lines;
+    };
+    for (int i = 0; i < 50; ++i) frame();  // past the first long run and the set-up
+
+    uint64_t lines = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < frames; ++i) lines += frame();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("bench_video: %ld frames (%.1f lines each) in %.3f s\n", frames, double(lines) / frames, seconds);
+    std::printf("  %.0f frames per second, %.1f times real time (target 2000 fps)\n", frames / seconds,
+                frames / seconds / 50.0);
+    std::printf("  interrupts counted by the program: %u\n", unsigned(cpc_ram[2 * CPC_BLOCK_SIZE]));
+    return 0;
+}
