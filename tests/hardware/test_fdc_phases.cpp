@@ -1,4 +1,7 @@
 // Phases, status, seeks, Read ID, drive and head selection.
+#include <utility>
+
+#include "core/z80.h"
 #include "tests/hardware/fdc_harness.h"
 
 namespace {
@@ -250,6 +253,41 @@ TEST_F(Fdc, ScanCommandsEndAtOnceUnsatisfied) {
         EXPECT_EQ(fdc_read_status(), 0xD0);
         EXPECT_EQ(results(), (Bytes{0x40, 0, 0x04, 0, 0, 0xC1, 2})) << int(op);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The firmware's view: the motor at 0xFA7E, the status at 0xFB7E and the
+// data register at 0xFB7F, reached through the port dispatch.
+TEST_F(Fdc, TheProcessorReachesTheControllerThroughItsPorts) {
+    DskBuilder disc = nine_sector_disc();
+    insert(drive_a, disc);
+    for (const auto &m : {std::pair<uint32_t, uint8_t>{0xFA7E, 0}, {0xFA7E, 1}, {0xFA00, 0}, {0xFA3E, 0},
+                          {0xFB7E, 0}, {0xFAFF, 0x81}}) {
+        const uint8_t before = fdc_motor;
+        z80_port_out(m.first, m.second);
+        const bool reaches = m.first == 0xFA7E || m.first == 0xFAFF;
+        EXPECT_EQ(fdc_motor, reaches ? m.second : before) << std::hex << m.first;
+    }
+    EXPECT_EQ(z80_port_in(0xFB7F, 0x3C), 0x3C);
+
+    auto port_send = [](const Bytes &command) {
+        for (size_t i = 0; i < command.size(); ++i) {
+            ASSERT_EQ(z80_port_in(0xFB7E, 0), i == 0 ? 0x80 : 0x90);
+            z80_port_out(0xFB7F, command[i]);
+        }
+    };
+    port_send({0x0F, 0x00, 3});
+    port_send(data_command(0x46, 0x00, 3, 0, 0xC2, 2, 0xC3));
+    Bytes data;
+    while (z80_port_in(0xFB7E, 0) == 0xF0 && data.size() <= 1024) data.push_back(z80_port_in(0xFB7F, 0));
+    EXPECT_EQ(data, concat_sectors(disc, 3, {1, 2}));
+    Bytes result;
+    while (z80_port_in(0xFB7E, 0) == 0xD0 && result.size() < 8) result.push_back(z80_port_in(0xFB7F, 0));
+    EXPECT_EQ(result, (Bytes{0x40, 0x80, 0, 3, 0, 0xC3, 2}));
+    EXPECT_EQ(z80_port_in(0xFB7E, 0), 0x80);
 }
 
 }  // namespace
