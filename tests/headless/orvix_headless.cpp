@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/z80.h"
@@ -20,6 +21,7 @@
 #include "hardware/renderers.h"
 #include "hardware/settings.h"
 #include "hardware/video.h"
+#include "media/disk_image.h"
 
 namespace {
 
@@ -248,6 +250,7 @@ struct Settings {
     unsigned long frames = 50;
     std::vector<KeyEvent> keys;
     std::string shot, ram, wav;
+    std::string disk_a, disk_b;
 };
 
 struct Option {
@@ -281,6 +284,10 @@ const Option options[] = {
          schedule_text(s.keys, static_cast<unsigned long>(parse_number(o, v.substr(0, colon), 0, 100000000)),
                        v.substr(colon + 1));
      }},
+    {"--disk-a", "FILE", "a DSK or EXTENDED DSK image in drive A",
+     [](Settings &s, const std::string &, const std::string &v) { s.disk_a = v; }},
+    {"--disk-b", "FILE", "a DSK or EXTENDED DSK image in drive B",
+     [](Settings &s, const std::string &, const std::string &v) { s.disk_b = v; }},
     {"--double-x", nullptr, "wide renderers (the view 768 pixels across)",
      [](Settings &, const std::string &, const std::string &) { double_x = 1; }},
     {"--double-y", nullptr, "two host rows per scan line (the view 528 rows high)",
@@ -358,6 +365,15 @@ int main(int argc, char **argv) {
         fail("system ROM " + quoted(s.rom) + " holds " + std::to_string(rom.size()) + " bytes, not " +
              std::to_string(sizeof system_rom));
     std::memcpy(system_rom, rom.data(), sizeof system_rom);
+    for (const auto &[path, drive, name] : {std::tuple{s.disk_a, &drive_a, "A"}, std::tuple{s.disk_b, &drive_b, "B"}}) {
+        if (path.empty()) continue;
+        const int code = load_disk_image(path.c_str(), drive);
+        if (code != 0) {
+            const char *text = disk_image_error_text(code);
+            fail("disk image " + quoted(path) + " for drive " + name + ": " +
+                 (text ? text : "error " + std::to_string(code)));
+        }
+    }
     std::vector<std::unique_ptr<uint8_t[]>> images;
     for (const auto &[slot, path] : s.upper) {
         const std::vector<uint8_t> data = read_file(path, "expansion ROM");

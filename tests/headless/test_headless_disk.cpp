@@ -1,0 +1,113 @@
+// orvix-headless with a disc in each drive, read through the ports by
+// disk_rom.asm.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/media/dsk_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string shell_quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class HeadlessDisk : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("orvix-headless-disk-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the driver; its exit status, with what it wrote to stderr in `err`.
+    int run(const std::vector<std::string> &args, std::string &err) {
+        std::string cmd = shell_quote(ORVIX_HEADLESS);
+        for (const std::string &a : args) cmd += " " + shell_quote(a);
+        const fs::path err_file = dir / "stderr";
+        cmd += " >/dev/null 2>" + shell_quote(err_file.string());
+        const int raw = std::system(cmd.c_str());
+        const std::vector<uint8_t> e = slurp(err_file);
+        err.assign(e.begin(), e.end());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    std::string image(const char *name, const DskBuilder &b) {
+        const fs::path p = dir / name;
+        EXPECT_TRUE(DskBuilder::write_file(p.string(), b.build()));
+        return p.string();
+    }
+};
+
+std::vector<uint8_t> sectors(const DskBuilder &b, size_t entry, std::initializer_list<size_t> ks) {
+    std::vector<uint8_t> out;
+    for (size_t k : ks) {
+        const std::vector<uint8_t> s = b.sector_bytes(entry, k);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+TEST_F(HeadlessDisk, AProgramReadsSectorsFromBothDrives) {
+    const DskBuilder a = DskBuilder::uniform(false, 40, 1, 9, 2);
+    const DskBuilder b = DskBuilder::uniform(true, 40, 2, 9, 2, 0x41);
+    const fs::path ram = dir / "ram.bin";
+    std::string err;
+    ASSERT_EQ(run({"--rom", HEADLESS_DISK_ROM, "--disk-a", image("a.dsk", a), "--disk-b=" + image("b.dsk", b),
+                   "--frames", "3", "--ram", ram.string()},
+                  err),
+              0)
+        << err;
+    const std::vector<uint8_t> mem = slurp(ram);
+    ASSERT_EQ(mem.size(), 131072u);
+    EXPECT_EQ(mem[0x8020], 0xAA);
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x8000], &mem[0x8002]), (std::vector<uint8_t>{0x20, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x8008], &mem[0x800F]), (std::vector<uint8_t>{0x40, 0x80, 0, 1, 0, 0xC3, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x8010], &mem[0x8017]), (std::vector<uint8_t>{0x41, 0x80, 0, 0, 0, 0x41, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x9000], &mem[0x9400]), sectors(a, 1, {1, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x9400], &mem[0x9600]), sectors(b, 0, {0}));
+}
+
+TEST_F(HeadlessDisk, AnImageThatDoesNotLoadStopsTheRunWithItsMessage) {
+    DskBuilder sides = DskBuilder::uniform(false, 2, 1, 9, 2);
+    sides.sides = 3;
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"--disk-a", (dir / "none.dsk").string()}, "drive A: The selected file could not be found!"},
+        {{"--disk-b", image("sides.dsk", sides)}, "drive B: The selected DSK file has an invalid number of sides!"},
+        {{"--disk-a"}, "--disk-a wants FILE"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"--rom", HEADLESS_DISK_ROM, "--frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string err;
+        EXPECT_EQ(run(args, err), 2) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+}  // namespace
