@@ -52,6 +52,29 @@ TEST_F(Ports, OutReachesEveryDeviceWhoseBitMatches) {
     }
 }
 
+TEST_F(Ports, DiscControllerAnswersOnlyAtItsExactPorts) {
+    struct Case { uint32_t port; bool motor; };
+    const Case motors[] = {{0xFA7E, true}, {0xFA7F, true}, {0xFAFE, true}, {0xFAFF, true},
+                           {0xFA00, false}, {0xFA7C, false}, {0xFB7E, false}, {0xFB7F, false}, {0xF87E, false}};
+    for (const Case &c : motors) {
+        fdc_motor = 0;
+        out(c.port, 0x01);
+        EXPECT_EQ(fdc_motor, c.motor ? 1 : 0) << std::hex << c.port;
+    }
+    // Sense Interrupt Status is a one-byte command: written at the data
+    // register it moves the controller to its result phase.
+    for (uint32_t port : {0xFB7Eu, 0xFB00u, 0xFA7Fu, 0xFF7Fu}) {
+        fdc_reset();
+        out(port, 0x08);
+        EXPECT_EQ(fdc_phase, FDC_PHASE_COMMAND) << std::hex << port;
+    }
+    fdc_reset();
+    out(0xFB7F, 0x08);
+    EXPECT_EQ(fdc_phase, FDC_PHASE_RESULT);
+    EXPECT_EQ(in(0xFB7E) & 0xC0, 0xC0);  // the result waits to be read
+    fdc_reset();
+}
+
 TEST_F(Ports, GateArrayFunctionComesFromTheTopBits) {
     out(0x7F00, 0x8D);  // mode 1, both ROMs off: only function 2
     EXPECT_EQ(ga_rom_config, 0x8D);
