@@ -172,3 +172,248 @@ void win_group_destroy(WinGroup **g) {
     }
     free_group(g);
 }
+
+// ---------------------------------------------------------------------------
+// The poll and the dispatch
+
+namespace {
+
+void call(Window *w, WinEvent *e) {
+    if (!w->proc) return;
+    WinInfo info = tk::info_of(w);
+    w->proc(&info, e);
+}
+
+WinEvent pointer_event(int type, Window *w, Window *hover, intptr_t word6) {
+    WinEvent e{};
+    e.word[0] = type;
+    e.word[1] = win_mouse_x;
+    e.word[2] = win_mouse_y;
+    e.word[3] = win_mouse_x - (w ? w->rect.x1 : 0);
+    e.word[4] = win_mouse_y - (w ? w->rect.y1 : 0);
+    e.word[5] = reinterpret_cast<intptr_t>(hover);
+    e.word[6] = word6;
+    return e;
+}
+
+WinEvent button_event(int type, Window *w, Window *hover) {
+    WinEvent e = pointer_event(type, w, hover, win_mouse_b);
+    e.word[7] = win_event_clicks;
+    e.word[8] = win_press_ms;
+    return e;
+}
+
+// The window an event passes on to. It is taken before the window's own
+// procedure runs, so that a procedure releasing the capture (a frame window
+// on RELEASE) cannot divert the event to whatever child lies under the mouse.
+Window *next_of(Window *w) { return w->grab_child ? w->grab_child : w->hover_child; }
+
+// Delivery goes on only to a window still linked under the one passing it.
+bool still_child(Window *c, Window *w) { return c && c->parent == w; }
+
+Window *find_target(WinGroup *g) {
+    if (g->capture) return g->capture;
+    for (Window *m = g->last_member; m; m = m->prev_member)
+        if (win_lies_in(m, win_mouse_x, win_mouse_y)) return m;
+    return nullptr;
+}
+
+void want_cursor(WinCursor *c) {
+    if (c) win_wanted_cursor = c;
+}
+
+void deliver_button(Window *w, int type) {
+    Window *next = next_of(w);
+    if (type & w->event_mask) {
+        WinEvent e = button_event(type, w, w->hover_child);
+        call(w, &e);
+    }
+    if (still_child(next, w) && (type & w->pass_mask)) deliver_button(next, type);
+}
+
+void button_dispatch(WinGroup *g, int type) {
+    Window *t = find_target(g);
+    g->under_mouse = t;
+    if (t) {
+        deliver_button(t, type);
+    } else if (g->background) {
+        WinEvent e = button_event(type, nullptr, nullptr);
+        g->background(g, &e);
+    }
+}
+
+void deliver_motion(Window *w, int type) {
+    want_cursor(w->cursor);
+    Window *next = next_of(w);
+    if (type & w->event_mask) {
+        WinEvent e = pointer_event(type, w, w->hover_child, 0);
+        call(w, &e);
+    }
+    if (still_child(next, w) && (type & w->pass_mask)) deliver_motion(next, type);
+}
+
+void enter(Window *w) {
+    want_cursor(w->cursor);
+    Window *n = win_child_at(w, win_mouse_x, win_mouse_y);
+    w->hover_child = n;
+    Window *grab = w->grab_child;
+    if (WIN_EV_ENTER & w->event_mask) {
+        WinEvent e = pointer_event(WIN_EV_ENTER, w, n, 0);
+        call(w, &e);
+    }
+    if (!(WIN_EV_ENTER & w->pass_mask)) return;
+    if (grab) {
+        if (still_child(grab, w) && win_lies_in(grab, win_mouse_x, win_mouse_y)) enter(grab);
+    } else if (still_child(n, w)) {
+        enter(n);
+    }
+}
+
+void leave(Window *w) {
+    Window *hover = w->hover_child;
+    Window *next = next_of(w);
+    if (still_child(next, w) && (WIN_EV_LEAVE & w->pass_mask)) leave(next);
+    if (WIN_EV_LEAVE & w->event_mask) {
+        WinEvent e = pointer_event(WIN_EV_LEAVE, w, hover, 0);
+        call(w, &e);
+    }
+}
+
+void track(Window *w) {
+    Window *h = w->hover_child;
+    want_cursor(w->cursor);
+    Window *n = win_child_at(w, win_mouse_x, win_mouse_y);
+    w->hover_child = n;
+    Window *grab = w->grab_child;
+    if (WIN_EV_MOVE & w->event_mask) {
+        WinEvent e = pointer_event(WIN_EV_MOVE, w, n, reinterpret_cast<intptr_t>(h));
+        call(w, &e);
+    }
+    int pass = w->pass_mask;
+    if (grab) {
+        if (!still_child(grab, w)) return;
+        if (n == h) {
+            if (pass & WIN_EV_MOVE) track(grab);
+        } else if ((pass & WIN_EV_LEAVE) && h == grab) {
+            leave(grab);
+        } else if ((pass & WIN_EV_ENTER) && n == grab) {
+            enter(grab);
+        }
+        return;
+    }
+    if (n == h) {
+        if ((pass & WIN_EV_MOVE) && still_child(h, w)) track(h);
+        return;
+    }
+    if ((pass & WIN_EV_LEAVE) && still_child(h, w)) leave(h);
+    // A LEAVE handler may have taken n away (a menu closing its pop-ups).
+    if ((pass & WIN_EV_ENTER) && still_child(n, w)) enter(n);
+}
+
+void motion_dispatch(WinGroup *g, int type) {
+    Window *old = g->under_mouse;
+    win_wanted_cursor = win_current_cursor;
+    Window *t = find_target(g);
+    g->under_mouse = t;
+    if (type != WIN_EV_MOVE) {
+        if (t) {
+            deliver_motion(t, type);
+        } else {
+            want_cursor(g->default_cursor);
+            if (g->background) {
+                WinEvent e = pointer_event(type, nullptr, nullptr, 0);
+                g->background(g, &e);
+            }
+        }
+    } else if (t && t == old) {
+        track(t);
+    } else if (!t && !old) {
+        want_cursor(g->default_cursor);
+        if (g->background) {
+            WinEvent e = pointer_event(type, nullptr, nullptr, 0);
+            g->background(g, &e);
+        }
+    } else {
+        if (old) leave(old);
+        if (t && t->group == g) enter(t);
+    }
+    if (win_wanted_cursor != win_current_cursor) tk::put_up_cursor(win_wanted_cursor);
+}
+
+void update_hover_chain(Window *h) {
+    for (; h; h = h->hover_child) h->hover_child = win_child_at(h, win_mouse_x, win_mouse_y);
+}
+
+void first_poll(WinGroup *g) {
+    for (Window *m = g->last_member; m; m = m->prev_member) {
+        if (!m->realized) win_realize(m);
+        if (win_lies_in(m, win_mouse_x, win_mouse_y)) {
+            m->hover_child = win_child_at(m, win_mouse_x, win_mouse_y);
+            update_hover_chain(m->hover_child);
+        }
+    }
+    g->started = -1;
+}
+
+}  // namespace
+
+void win_group_poll(WinGroup **gp) {
+    WinGroup *g = *gp;
+    if (!g) return;
+    g->busy = -1;
+    win_mouse_x = mouse_x;
+    win_mouse_y = mouse_y;
+    win_mouse_b = mouse_b;
+    win_event_clicks = win_click_count;
+    if (!g->started) first_poll(g);
+
+    // Buttons compare as numbers: left alone (1) to right alone (2) is a press.
+    if (win_mouse_b > win_last_b) {
+        win_press_ms = 0;
+        win_press_x = win_mouse_x;
+        win_press_y = win_mouse_y;
+        button_dispatch(g, WIN_EV_PRESS);
+    } else if (win_mouse_b != 0 && win_mouse_b == win_last_b) {
+        button_dispatch(g, WIN_EV_HELD);
+    } else if (win_mouse_b < win_last_b) {
+        win_click_ms = 0;
+        win_event_clicks = ++win_click_count;
+        button_dispatch(g, WIN_EV_RELEASE);
+        if (win_mouse_x != win_press_x || win_mouse_y != win_press_y) win_last_x = win_mouse_x - 1;
+    }
+
+    if (g->force_motion) {
+        win_last_x = win_mouse_x - 1;
+        g->force_motion = 0;
+    }
+
+    if (win_mouse_x != win_last_x || win_mouse_y != win_last_y) {
+        win_hover_ms = 0;
+        int state = win_hover_state;
+        if (state == 0) {
+            win_hover_state = 1;
+            motion_dispatch(g, WIN_EV_MOVE_START);
+        } else if (state == 1) {
+            motion_dispatch(g, WIN_EV_MOVE);
+        }
+    } else if (win_hover_state == 2) {
+        win_hover_state = 0;
+        motion_dispatch(g, WIN_EV_REST);
+    }
+
+    if (keypressed()) {
+        WinEvent e{};
+        e.word[0] = WIN_EV_KEY;
+        e.word[1] = readkey();
+        if (win_focus)
+            call(win_focus, &e);
+        else if (g->background)
+            g->background(g, &e);
+    }
+
+    win_last_x = win_mouse_x;
+    win_last_y = win_mouse_y;
+    win_last_b = win_mouse_b;
+    g->busy = 0;
+    if (g->destroy_requested) free_group(gp);
+}

@@ -1,6 +1,8 @@
 // Helpers shared by the toolkit's own sources; not part of its interface.
 #pragma once
 
+#include <cstdlib>
+
 #include "toolkit/toolkit.h"
 
 namespace tk {
@@ -33,5 +35,35 @@ inline int floor_div(int a, int b) {
 // Clears every reference the tree and the input state hold to windows of the
 // subtree of w (or to w alone), before it is removed or freed.
 void forget_window(Window *w, bool whole_subtree);
+
+// Drawing on `screen` that treats reversed coordinates as an empty span; the
+// library would swap them and paint backwards over its neighbours.
+void hline_g(int x1, int y, int x2, int colour);
+void vline_g(int x, int y1, int y2, int colour);
+void rectfill_g(int x1, int y1, int x2, int y2, int colour);
+void rect_g(int x1, int y1, int x2, int y2, int colour);
+
+// Width of the first n characters of s in f (n < 0: all of it), summed per
+// character, so no copy bounds it.
+int text_width(FONT *f, const char *s, int n = -1);
+// Draws the first n characters of s (at most 255 of them: wider than any
+// screen) with the given background (-1 transparent); returns their width.
+int text_out(FONT *f, const char *s, int n, int x, int y, int colour, int bg);
+
+// Widget records: zero-filled; a record whose window could not be made is
+// given up.
+template <typename T>
+T *new_record() {
+    return static_cast<T *>(std::calloc(1, sizeof(T)));
+}
+template <typename T>
+T *finish(T *record) {
+    if (record->window) return record;
+    std::free(record);
+    return nullptr;
+}
+
+// Makes c the library's mouse sprite and the current cursor (c not NULL).
+void put_up_cursor(WinCursor *c);
 
 }  // namespace tk
