@@ -33,10 +33,11 @@ int tk::text_width(FONT *f, const char *s, int n) {
     return w;
 }
 
-int tk::text_out(FONT *f, const char *s, int n, int x, int y, int colour, int bg) {
-    char line[256];
+int tk::text_out(FONT *f, const char *s, int n, int limit, int x, int y, int colour, int bg) {
+    char line[1024];
+    if (limit > 1023) limit = 1023;
     int len = 0;
-    while (len < n && len < 255 && s[len]) {
+    while (len < n && len < limit && s[len]) {
         line[len] = s[len];
         len++;
     }

@@ -46,9 +46,9 @@ void rect_g(int x1, int y1, int x2, int y2, int colour);
 // Width of the first n characters of s in f (n < 0: all of it), summed per
 // character, so no copy bounds it.
 int text_width(FONT *f, const char *s, int n = -1);
-// Draws the first n characters of s (at most 255 of them: wider than any
-// screen) with the given background (-1 transparent); returns their width.
-int text_out(FONT *f, const char *s, int n, int x, int y, int colour, int bg);
+// Draws the first n characters of s, at most `limit` (< 1024) of them, with
+// the given background (-1 transparent); returns their width.
+int text_out(FONT *f, const char *s, int n, int limit, int x, int y, int colour, int bg);
 
 // Widget records: zero-filled; a record whose window could not be made is
 // given up.

@@ -427,13 +427,14 @@ constexpr int MENU_TITLE = 8;     // a heading
 
 // Static tables, each ended by an item whose text is NULL. The text is
 // "Caption" or "Caption\tShortcut", "" for a separator; it is never written.
+// Tables may name only the leading fields: {"Reset\tF5", menu_reset}.
 struct MenuItem {
-    const char *text;
-    ActionCallback handler;
-    MenuItem *child_items;   // the item's pop-up, NULL for a leaf
-    MenuNode *child_node;    // filled by create_menu
-    int32_t start, end;      // filled by create_menu: extent along the menu
-    int32_t flags;
+    const char *text = nullptr;
+    ActionCallback handler = nullptr;
+    MenuItem *child_items = nullptr;   // the item's pop-up, NULL for a leaf
+    MenuNode *child_node = nullptr;    // filled by create_menu
+    int32_t start = 0, end = 0;        // filled by create_menu: extent along the menu
+    int32_t flags = 0;
 };
 
 struct MenuNode {

@@ -153,12 +153,12 @@ int label_line(const Label *l, const WinInfo *info, const char *s, int n, int y)
     int x1 = info->x1, x2 = info->x2;
     int w = tk::text_width(font, s, n > 255 ? 255 : n);
     if (!l->centred) {
-        tk::text_out(font, s, n, x1, y, WIN_COL_TEXT, WIN_COL_FACE);
+        tk::text_out(font, s, n, 255, x1, y, WIN_COL_TEXT, WIN_COL_FACE);
         tk::rectfill_g(x1 + w, y, x2, y + th, WIN_COL_FACE);
     } else {
         int off = (l->width - w) / 2;
         tk::rectfill_g(x1, y, x1 + off - 1, y + th, WIN_COL_FACE);
-        tk::text_out(font, s, n, x1 + off, y, WIN_COL_TEXT, WIN_COL_FACE);
+        tk::text_out(font, s, n, 255, x1 + off, y, WIN_COL_TEXT, WIN_COL_FACE);
         tk::rectfill_g(x1 + off + w, y, x2, y + th, WIN_COL_FACE);
     }
     tk::hline_g(x1, y + th, x2, WIN_COL_FACE);

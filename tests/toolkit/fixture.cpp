@@ -122,6 +122,29 @@ int Headless::count_colour(int x1, int y1, int x2, int y2, int c) {
     return n;
 }
 
+void DesktopTest::SetUp() {
+    Headless::SetUp();
+    desk = keep(create_desktop(12, nullptr));
+    ASSERT_NE(desk, nullptr);
+    track(desk->window);
+    poll(0, 0, 0);
+}
+
+void DesktopTest::TearDown() {
+    win_group_destroy(&desk->group);
+    Headless::TearDown();
+}
+
+std::vector<std::string> dump(int x1, int y1, int x2, int y2) {
+    std::vector<std::string> rows;
+    for (int y = y1; y <= y2; y++) {
+        std::string r;
+        for (int x = x1; x <= x2; x++) r += "0123456789abcdef"[getpixel(screen, x, y) & 15];
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 void free_menu(MenuNode *node) {
     if (!node) return;
     for (int i = 0; i < node->count; i++) free_menu(node->items[i].child_node);

@@ -67,6 +67,32 @@ protected:
     std::vector<MenuNode *> menus_;
 };
 
+// Each row of the rectangle as a string of hex digits of the palette index.
+std::vector<std::string> dump(int x1, int y1, int x2, int y2);
+
+// A desktop (colour 12) polled as the main loop would; the mouse is moved
+// with two motion polls, so that hover chains follow it.
+class DesktopTest : public Headless {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void poll(int x, int y, int b = -1) {
+        mouse(x, y, b);
+        win_group_poll(&desk->group);
+    }
+    void move(int x, int y) {
+        if (win_hover_state == 2) poll(mouse_x, mouse_y);
+        poll(x + 1, y);
+        poll(x, y);
+    }
+    void click(int x, int y) {
+        move(x, y);
+        poll(x, y, 1);
+        poll(x, y, 0);
+    }
+    Desktop *desk = nullptr;
+};
+
 // Every call of record_proc, in order; cleared by the fixture.
 std::vector<Call> &calls();
 std::vector<Call> calls_of(Window *w, int type);

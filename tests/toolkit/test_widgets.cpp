@@ -8,18 +8,7 @@ using namespace tktest;
 
 namespace {
 
-// Each row of the rectangle as a string of hex digits of the palette index.
-std::vector<std::string> dump(int x1, int y1, int x2, int y2) {
-    std::vector<std::string> rows;
-    for (int y = y1; y <= y2; y++) {
-        std::string r;
-        for (int x = x1; x <= x2; x++) r += "0123456789abcdef"[getpixel(screen, x, y) & 15];
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-class Drawing : public Headless {};
+class Drawing : public DesktopTest {};
 
 TEST_F(Drawing, CentredTextRoundsDown) {
     struct Case {
@@ -79,30 +68,7 @@ TEST_F(Drawing, WindowFramePixels) {
     EXPECT_EQ(dump(0, 14, 9, 17), (std::vector<std::string>(4, "1244444431")));
 }
 
-class Widgets : public Headless {
-protected:
-    void SetUp() override {
-        Headless::SetUp();
-        desk = keep(create_desktop(12, nullptr));
-        ASSERT_NE(desk, nullptr);
-        track(desk->window);
-        poll(0, 0, 0);
-    }
-    void TearDown() override {
-        win_group_destroy(&desk->group);
-        Headless::TearDown();
-    }
-    void poll(int x, int y, int b = -1) {
-        mouse(x, y, b);
-        win_group_poll(&desk->group);
-    }
-    // Two motion polls, so that hover chains follow the mouse.
-    void move(int x, int y) {
-        poll(x + 1, y);
-        poll(x, y);
-    }
-    Desktop *desk = nullptr;
-};
+using Widgets = DesktopTest;
 
 TEST_F(Widgets, DesktopPaintsItsClipAndPassesKeys) {
     EXPECT_EQ(win_focus, desk->window);
