@@ -23,10 +23,19 @@ function(orvix_gtest name)
     ORVIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVIX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     ORVIX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  # An empty LABELS value would vanish from the list and take the next
+  # property's name as its value, so it is only passed when given.
+  set(props ${ARG_PROPERTIES})
+  if(ARG_LABELS)
+    list(PREPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(props)
+    set(props PROPERTIES ${props})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+    ${props})
 endfunction()
 
 # A Z80 program assembled with Debian's z80asm into a raw binary:
