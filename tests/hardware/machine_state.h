@@ -1,0 +1,37 @@
+// The video harness's machine with every other device at its power-on state
+// too, for the tests of the machine reset, the snapshot mapping and the
+// Multiface.
+#pragma once
+
+#include <cstring>
+
+#include "core/z80.h"
+#include "hardware/fdc.h"
+#include "hardware/gate_array.h"
+#include "hardware/keyboard.h"
+#include "hardware/multiface.h"
+#include "hardware/psg.h"
+#include "media/media.h"
+#include "video_harness.h"
+
+class MachineState : public VideoHarness {
+public:
+    void SetUp() override {
+        VideoHarness::SetUp();
+        multiface_power_on();
+        keyboard_release_all();
+        fdc_reset();
+        fdc_drive = nullptr;
+        fdc_motor = 0;
+        fdc_weak_xor = 0;
+        z80_regs = Z80Regs{};
+        z80_ei_delay = 0;
+        z80_halted = 0;
+        z80_breakpoint = Z80_NO_BREAKPOINT;
+        z80_single_step = 0;
+        psg_step = psg_step_for_rate(22050);
+        std::memset(work_buffer, 0, 256);
+    }
+};
+
+inline uint8_t *ram_block(unsigned n) { return cpc_ram + n * CPC_BLOCK_SIZE; }
