@@ -14,6 +14,15 @@ int32_t emulate_AY;
 int32_t playback_rate;
 int32_t stereo;
 
+std::string rom_path;
+const char *const rom_file_names[3] = {"cpc464.rom", "cpc664.rom", "cpc6128.rom"};
+
+std::string system_rom_file(int32_t model) {
+    std::string path = rom_path;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + rom_file_names[model];
+}
+
 void settings_power_on() {
     cpc_model = 0;
     speed_flags = SPEED_ORIGINAL;
@@ -26,4 +35,5 @@ void settings_power_on() {
     emulate_AY = 0;
     playback_rate = 0;
     stereo = 0;
+    rom_path.clear();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern int32_t cpc_model;        // 0 CPC 464, 1 CPC 664, 2 CPC 6128
 extern int32_t speed_flags;      // bit 0 tick pacing, bit 1 retrace wait, 0x20 Original Speed on
@@ -17,6 +18,13 @@ extern int32_t sound_driver_id;  // library digital sound driver id
 extern int32_t emulate_AY;       // non-zero: synthesise and play the AY
 extern int32_t playback_rate;    // output rate 22050 << playback_rate Hz
 extern int32_t stereo;           // non-zero: two channels
+
+// The directory of the system ROM files and the expansion ROMs.
+extern std::string rom_path;
+// The system ROM file of each model (indexed by cpc_model) in rom_path.
+extern const char *const rom_file_names[3];
+// rom_path joined with the model's ROM file name (model 0-2).
+std::string system_rom_file(int32_t model);
 
 // Original Speed on, no pacing: the value before the configuration is read.
 constexpr int32_t SPEED_ORIGINAL = 0x20;
