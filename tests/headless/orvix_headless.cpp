@@ -22,6 +22,7 @@
 #include "hardware/settings.h"
 #include "hardware/video.h"
 #include "media/disk_image.h"
+#include "media/snapshot_file.h"
 
 namespace {
 
@@ -251,6 +252,7 @@ struct Settings {
     std::vector<KeyEvent> keys;
     std::string shot, ram, wav;
     std::string disk_a, disk_b;
+    std::string sna;
 };
 
 struct Option {
@@ -288,6 +290,8 @@ const Option options[] = {
      [](Settings &s, const std::string &, const std::string &v) { s.disk_a = v; }},
     {"--disk-b", "FILE", "a DSK or EXTENDED DSK image in drive B",
      [](Settings &s, const std::string &, const std::string &v) { s.disk_b = v; }},
+    {"--sna", "FILE", "a snapshot loaded before the first frame; another model's ROM is taken from --rom's folder",
+     [](Settings &s, const std::string &, const std::string &v) { s.sna = v; }},
     {"--double-x", nullptr, "wide renderers (the view 768 pixels across)",
      [](Settings &, const std::string &, const std::string &) { double_x = 1; }},
     {"--double-y", nullptr, "two host rows per scan line (the view 528 rows high)",
@@ -405,6 +409,19 @@ int main(int argc, char **argv) {
     sound_buf_end = sound_buf_storage + 5 * per_frame;
     sound_buf_write = sound_buf_start + 3 * per_frame;
     std::vector<uint8_t> samples;
+
+    // Last, over the machine as set up, as the emulator loads one between
+    // frames: the sound's rate must be known when the AY's registers are
+    // restored.
+    if (!s.sna.empty()) {
+        const size_t slash = s.rom.rfind('/');
+        rom_path = slash == std::string::npos ? "." : s.rom.substr(0, slash + 1);
+        const int code = load_snapshot(s.sna.c_str());
+        if (code != 0) {
+            const char *text = snapshot_error_text(code);
+            fail("snapshot " + quoted(s.sna) + ": " + (text ? text : "error " + std::to_string(code)));
+        }
+    }
 
     std::vector<KeyEvent> keys = s.keys;
     std::stable_sort(keys.begin(), keys.end(),
