@@ -68,13 +68,34 @@ run_fuzz() {
     work="$top/build/fuzz/run/${names[$i]}"
     if wait "${pids[$i]}"; then
       echo "orvix: ${names[$i]}: $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log") executions, no failure"
+      passed=$((passed + 1))
     else
+      failed=$((failed + 1))
       echo "orvix: ${names[$i]} failed (input kept in $work/crashes/):" >&2
       tail -n 60 "$work/log" >&2
       status=1
     fi
   done
   return $status
+}
+
+# The run's tally, printed as its last line: every CTest case and every fuzz
+# target counts once.
+passed=0 failed=0
+run_ctest() {  # dir, ctest args...
+  local dir=$1 log rc=0 line total bad; shift
+  log=$(mktemp)
+  (cd "$dir" && ctest "$@") 2>&1 | tee "$log" || rc=1   # pipefail: ctest's status
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad)) failed=$((failed + bad))
+  fi
+  # A run that failed without a summary (a crash of ctest itself) still counts.
+  [ $rc -eq 0 ] || [ -n "$line" -a "${bad:-0}" != 0 ] || failed=$((failed + 1))
+  return $rc
 }
 
 xvfb_pid=""
@@ -114,11 +135,12 @@ case "${1:-}" in
     status=0
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     if [ -f "$top/build/release/CTestTestfile.cmake" ]; then
-      (cd "$top/build/release" && ctest -L slow -j "$jobs" --output-on-failure --timeout 1500) || status=1
+      run_ctest "$top/build/release" -L slow -j "$jobs" --output-on-failure --timeout 1500 || status=1
     fi
-    (cd "$top/build/asan" && ctest -LE slow -j "$jobs" --output-on-failure --timeout 600) || status=1
+    run_ctest "$top/build/asan" -LE slow -j "$jobs" --output-on-failure --timeout 600 || status=1
     build_fuzz
     run_fuzz || status=1
+    echo "orvix: $passed passed, $failed failed"
     exit $status
     ;;
   bench)
