@@ -1,9 +1,5 @@
 #include "media/disk_image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -146,15 +142,8 @@ int load_disk_image_in(std::FILE *file, DiskDrive *drive) {
 }
 
 int load_disk_image(const char *path, DiskDrive *drive) {
-    // Opened without blocking so that a FIFO cannot stall us, and refused
-    // unless it is a regular file: a directory opens on Linux, then fails
-    // every read.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (media_file = ::fdopen(fd, "rb")) == nullptr) {
-        if (fd >= 0) ::close(fd);
+    media_file = media_open_regular(path);
+    if (!media_file) {
         ++drive->generation;
         empty_drive(drive);
         return ERR_FILE_NOT_FOUND;

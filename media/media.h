@@ -17,3 +17,8 @@ extern std::FILE *media_file;
 // The loaders' result for a file that cannot be opened (or is not a regular
 // file); 0 is success and each loader has its own codes above this one.
 constexpr int ERR_FILE_NOT_FOUND = 1;
+
+// Opens `path` for reading, or null unless it is a regular file. Opened
+// without blocking, so that a FIFO cannot stall us, and checked on the open
+// descriptor: a directory opens on Linux, then fails every read.
+std::FILE *media_open_regular(const char *path);

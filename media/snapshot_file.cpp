@@ -1,9 +1,5 @@
 #include "media/snapshot_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -17,21 +13,6 @@
 #include "media/media.h"
 
 namespace {
-
-// Opened without blocking so that a FIFO cannot stall us, and refused
-// unless it is a regular file (a directory opens on Linux, then fails every
-// read).
-std::FILE *open_regular(const char *path) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    std::FILE *f = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-        f = ::fdopen(fd, "rb");
-    if (!f) ::close(fd);
-    return f;
-}
 
 // Reads exactly n bytes; false for a short read or a read error.
 bool read_all(std::FILE *file, uint8_t *to, size_t n) { return std::fread(to, 1, n, file) == n; }
@@ -68,7 +49,7 @@ int load_snapshot_in(std::FILE *file) {
                           : -1;
     std::vector<uint8_t> rom;
     if (model >= 0 && model <= 2 && model != cpc_model) {
-        std::FILE *rom_file = open_regular(system_rom_file(model).c_str());
+        std::FILE *rom_file = media_open_regular(system_rom_file(model).c_str());
         if (!rom_file) return ERR_SNA_ROM_MISSING;
         rom.resize(sizeof system_rom);
         const bool whole = read_all(rom_file, rom.data(), rom.size());
@@ -87,7 +68,7 @@ int load_snapshot_in(std::FILE *file) {
 }
 
 int load_snapshot(const char *path) {
-    media_file = open_regular(path);
+    media_file = media_open_regular(path);
     if (!media_file) return ERR_FILE_NOT_FOUND;
     const int code = load_snapshot_in(media_file);
     std::fclose(media_file);

@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -54,11 +53,6 @@ bool read_at(std::FILE *f, uint64_t offset, void *to, size_t n) {
     if (offset > uint64_t(INT64_MAX)) return false;
     if (fseeko(f, off_t(offset), SEEK_SET) != 0) return false;
     return std::fread(to, 1, n, f) == n;
-}
-
-bool is_regular_file(const char *path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Finds the end of central directory record nearest the end of the file
@@ -177,7 +171,7 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
 }
 
 int list_zip_members(const char *zip) {
-    media_file = is_regular_file(zip) ? std::fopen(zip, "rb") : nullptr;
+    media_file = media_open_regular(zip);
     if (!media_file) {
         name_list[0] = nullptr;
         name_list_members = false;
@@ -274,10 +268,7 @@ int extract_zip_member(const char *zip, const char *out, int index) {
     File o(std::fopen(out, "wb"));
     if (!o) return 0;
     int ok = 0;
-    if (is_regular_file(zip)) {
-        File z(std::fopen(zip, "rb"));
-        if (z) ok = extract_zip_member_to(z.get(), o.get(), index);
-    }
+    if (File z{media_open_regular(zip)}) ok = extract_zip_member_to(z.get(), o.get(), index);
     if (std::fclose(o.release()) != 0) ok = 0;
     if (!ok) unlink(out);
     return ok;
