@@ -1,7 +1,6 @@
 #include "media/disk_image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -19,12 +18,6 @@ DiskDrive drive_a = {drive_a_track_table, drive_a_track_data, 0, 0, 0, 0, 0, 0, 
 DiskDrive drive_b = {drive_b_track_table, drive_b_track_data, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 namespace {
-
-bool equal_ignoring_case(const uint8_t *bytes, const char *text, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(bytes[i]) != std::tolower(static_cast<unsigned char>(text[i]))) return false;
-    return true;
-}
 
 // Sector lengths and offsets come straight from the file, so they are summed
 // in 64 bits and stored saturated: an offset the buffer cannot hold stays
@@ -46,9 +39,9 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
     uint8_t *info = work_buffer;
     if (std::fread(info, 1, 256, file) != 256) return ERR_DSK_INVALID;
     bool extended;
-    if (equal_ignoring_case(info, "MV - CPC", 8))
+    if (media_equal_nocase(info, "MV - CPC", 8))
         extended = false;
-    else if (equal_ignoring_case(info, "EXTENDED", 8))
+    else if (media_equal_nocase(info, "EXTENDED", 8))
         extended = true;
     else
         return ERR_DSK_INVALID;
@@ -76,7 +69,7 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
         if (size == 0) continue;   // unformatted: not in the file
         const uint32_t data_size = size - 256;
         if (std::fread(track_info, 1, 256, file) != 256) return ERR_DSK_INVALID;
-        if (!equal_ignoring_case(track_info, "Track-Info", 10)) return ERR_DSK_INVALID;
+        if (!media_equal_nocase(track_info, "Track-Info", 10)) return ERR_DSK_INVALID;
         const uint32_t slot = DISK_TRACK_HEADER + std::max(data_size, DISK_MIN_SLOT_DATA);
         if (cursor + slot > DISK_TRACK_BUFFER_SIZE) return ERR_DSK_SECTORS;
         const uint32_t n = track_info[0x15];

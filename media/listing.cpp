@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "media/media.h"
+
 MediaRecord drive_a_media = {{}, {}, "*.dsk", 0, 0, 0};
 MediaRecord drive_b_media = {{}, {}, "*.dsk", 0, 0, 0};
 MediaRecord snapshot_media = {{}, {}, "*.sna", 0, 0, 0};
@@ -19,9 +21,6 @@ char name_storage[NAME_STORAGE_SIZE];
 bool name_list_members;
 
 namespace {
-
-// ASCII only, so the order does not change with the locale.
-inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 // Fills name_list and name_storage from the start; `add` refuses once the
 // list or the store is full.
@@ -86,7 +85,7 @@ int compare_names(const void *a, const void *b) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(x);
     const unsigned char *q = reinterpret_cast<const unsigned char *>(y);
     for (;; ++p, ++q) {
-        unsigned char c = lower(*p), d = lower(*q);
+        unsigned char c = ascii_lower(*p), d = ascii_lower(*q);
         if (c != d) return c < d ? -1 : 1;
         if (c == 0) break;
     }
@@ -104,7 +103,7 @@ bool match_file_pattern(const char *pattern, const char *name) {
         if (*p == '*') {
             star = p++;
             resume = n;
-        } else if (*p == '?' || (*p && lower(*p) == lower(*n))) {
+        } else if (*p == '?' || (*p && ascii_lower(*p) == ascii_lower(*n))) {
             ++p;
             ++n;
         } else if (star) {

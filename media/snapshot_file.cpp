@@ -1,6 +1,5 @@
 #include "media/snapshot_file.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,12 +16,6 @@ namespace {
 // Reads exactly n bytes; false for a short read or a read error.
 bool read_all(std::FILE *file, uint8_t *to, size_t n) { return std::fread(to, 1, n, file) == n; }
 
-bool signature_matches(const uint8_t *bytes) {
-    for (size_t i = 0; i < sizeof SNAPSHOT_SIGNATURE; ++i)
-        if (std::tolower(bytes[i]) != std::tolower(static_cast<unsigned char>(SNAPSHOT_SIGNATURE[i]))) return false;
-    return true;
-}
-
 }  // namespace
 
 // Everything that can fail is read and checked before the machine is
@@ -31,7 +24,9 @@ bool signature_matches(const uint8_t *bytes) {
 int load_snapshot_in(std::FILE *file) {
     static_assert(WORK_BUFFER_SIZE >= sizeof(SnapshotHeader), "the header lies in the work buffer");
     const uint8_t *const h = work_buffer;
-    if (!read_all(file, work_buffer, sizeof(SnapshotHeader)) || !signature_matches(h)) return ERR_SNA_INVALID;
+    if (!read_all(file, work_buffer, sizeof(SnapshotHeader)) ||
+        !media_equal_nocase(h, SNAPSHOT_SIGNATURE, sizeof SNAPSHOT_SIGNATURE))
+        return ERR_SNA_INVALID;
     const uint8_t *const size_field = h + offsetof(SnapshotHeader, memory_kb);
     const uint32_t kb = uint32_t{size_field[0]} | uint32_t{size_field[1]} << 8;
     if (kb != 64 && kb != 128) return ERR_SNA_MEMORY;

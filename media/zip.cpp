@@ -33,13 +33,6 @@ inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 inline void put_le16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 inline void put_le32(uint8_t *p, uint32_t v) { put_le16(p, uint16_t(v)); put_le16(p + 2, uint16_t(v >> 16)); }
-inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
-bool equal_nocase(const char *a, const char *b, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 bool stream_size(std::FILE *f, uint64_t &size) {
     if (fseeko(f, 0, SEEK_END) != 0) return false;
@@ -145,7 +138,7 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
         start = bar + 1;
         // Archives inside archives are not offered. A pattern stands for the
         // four characters behind its first one: "*.dsk" for names in ".dsk".
-        if (pattern.size() < 5 || (pattern.size() == 5 && equal_nocase(pattern.c_str(), "*.zip", 5))) continue;
+        if (pattern.size() < 5 || (pattern.size() == 5 && media_equal_nocase(pattern.c_str(), "*.zip", 5))) continue;
         const char *suffix = pattern.c_str() + 1;
 
         for (size_t pos = 0; pos + CD_HEADER <= cd_size;) {
@@ -153,7 +146,7 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
             const size_t n = le16(h + 28), m = le16(h + 30), k = le16(h + 32);
             if (pos + CD_HEADER + n + m + k > cd_size) break;
             const char *name = reinterpret_cast<const char *>(h + CD_HEADER);
-            if (n >= 4 && equal_nocase(name + n - 4, suffix, 4) && listable_name(name, n)) {
+            if (n >= 4 && media_equal_nocase(name + n - 4, suffix, 4) && listable_name(name, n)) {
                 ZipListEntry e{le32(h + 42), le16(h + 10), le16(h + 8), le32(h + 16), le32(h + 20), le32(h + 24)};
                 if (!out.add(name, n, e)) {
                     full = true;

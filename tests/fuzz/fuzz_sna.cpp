@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +30,7 @@
 #include "hardware/settings.h"
 #include "hardware/snapshot.h"
 #include "hardware/video.h"
+#include "media/media.h"
 #include "media/snapshot_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -123,12 +123,6 @@ int load(const uint8_t *data, size_t size) {
     return load_snapshot_in(in.file);
 }
 
-bool signed_as_snapshot(const uint8_t *data) {
-    for (size_t i = 0; i < sizeof SNAPSHOT_SIGNATURE; ++i)
-        if (std::tolower(data[i]) != std::tolower(static_cast<unsigned char>(SNAPSHOT_SIGNATURE[i]))) return false;
-    return true;
-}
-
 void check_untouched() {
     FUZZ_CHECK(z80_regs.pc == PC_SENTINEL);
     FUZZ_CHECK(cpc_model == 2);
@@ -147,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check_untouched();
         const size_t kb = data[offsetof(SnapshotHeader, memory_kb)] | data[offsetof(SnapshotHeader, memory_kb) + 1] << 8;
         const size_t whole = sizeof(SnapshotHeader) + kb * 1024;
-        if ((kb == 64 || kb == 128) && size < whole && signed_as_snapshot(data)) {
+        if ((kb == 64 || kb == 128) && size < whole &&
+            media_equal_nocase(data, SNAPSHOT_SIGNATURE, sizeof SNAPSHOT_SIGNATURE)) {
             std::vector<uint8_t> padded(data, data + size);
             padded.resize(whole, 0);
             code = load(padded.data(), padded.size());
