@@ -73,7 +73,7 @@ uint8_t &st1 = fdc_st[1];
 uint8_t &st2 = fdc_st[2];
 
 uint8_t command_head() { return fdc_cmd[1] & 4; }
-uint32_t command_chrn() { return disk_get32(&fdc_cmd[2]); }
+uint32_t command_chrn() { return get_le32(&fdc_cmd[2]); }
 
 bool drive_ready(const DiskDrive &d) { return d.tracks != 0 && (fdc_motor & 1) && d.last_side <= 1; }
 
@@ -101,7 +101,7 @@ void enter_result(uint32_t chrn) {
     fdc_result[0] = st0;
     fdc_result[1] = st1;
     fdc_result[2] = st2;
-    disk_put32(&fdc_result[3], chrn);
+    put_le32(&fdc_result[3], chrn);
     fdc_res_index = 0;
     fdc_phase = FDC_PHASE_RESULT;
 }
@@ -287,16 +287,16 @@ void build_format() {
         DiskTrack &track = *fdc_track;
         const uint64_t s = n == 0 ? 128 : sector_size(n);
         if (sc > DISK_MAX_SECTORS || (s + 70) * sc >= 5990) {
-            disk_put32(track.sector_count, 0);   // does not fit: a track without sectors
+            put_le32(track.sector_count, 0);   // does not fit: a track without sectors
         } else {
             std::memset(&track, 0, sizeof track);
-            disk_put32(track.sector_count, sc);
+            put_le32(track.sector_count, sc);
             const uint32_t data = disk_track_offset(d, &track) + DISK_TRACK_HEADER;
             for (uint32_t k = 0; k < sc; ++k) {
                 std::memcpy(&track.sector[k].c, &fdc_format_ids[4 * k], 4);
-                disk_put32(track.sector[k].data, data + k * uint32_t(s));
+                put_le32(track.sector[k].data, data + k * uint32_t(s));
             }
-            disk_put32(track.sector[sc].data, data + sc * uint32_t(s));
+            put_le32(track.sector[sc].data, data + sc * uint32_t(s));
             std::memset(d.track_data + data, filler, sc * s);
         }
         fdc_sector = &track.sector[0];
@@ -313,7 +313,7 @@ void build_format() {
         id[2] = 0;
     }
     id[3] = n;
-    enter_result(disk_get32(id));
+    enter_result(get_le32(id));
 }
 
 void write_transfer_byte(uint8_t v) {

@@ -15,13 +15,6 @@
 
 namespace {
 
-uint32_t word(const uint8_t (&w)[2]) { return uint32_t{w[0]} | uint32_t{w[1]} << 8; }
-
-void put_word(uint8_t (&w)[2], uint32_t v) {
-    w[0] = static_cast<uint8_t>(v);
-    w[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // The register file keeps a flip-flop as 0 or 4, F's P/V bit, which LD A,I
 // and LD A,R copy into F: a file's 2 or 0xFF must not reach other flags.
 uint32_t flip_flop(uint8_t b) { return b ? 4u : 0u; }
@@ -34,17 +27,17 @@ void snapshot_apply_header() {
 
     Z80Regs &r = z80_regs;
     r.af = uint32_t{h.a} | uint32_t{h.f} << 8;
-    r.bc = word(h.bc);
-    r.de = word(h.de);
-    r.hl = word(h.hl);
-    r.ix = word(h.ix);
-    r.iy = word(h.iy);
-    r.sp = word(h.sp);
-    r.pc = word(h.pc);
+    r.bc = get_le16(h.bc);
+    r.de = get_le16(h.de);
+    r.hl = get_le16(h.hl);
+    r.ix = get_le16(h.ix);
+    r.iy = get_le16(h.iy);
+    r.sp = get_le16(h.sp);
+    r.pc = get_le16(h.pc);
     r.af_alt = uint32_t{h.a_alt} | uint32_t{h.f_alt} << 8;
-    r.bc_alt = word(h.bc_alt);
-    r.de_alt = word(h.de_alt);
-    r.hl_alt = word(h.hl_alt);
+    r.bc_alt = get_le16(h.bc_alt);
+    r.de_alt = get_le16(h.de_alt);
+    r.hl_alt = get_le16(h.hl_alt);
     r.r = uint32_t{h.r} * 2;
     r.i = h.i;
     r.iff1 = flip_flop(h.iff1);
@@ -94,8 +87,8 @@ void snapshot_apply_header() {
         crtc_hsync_count = h.crtc_hsync_count;
         crtc_vsync_count = h.crtc_vsync_count;
         crtc_vadjust_count = h.crtc_vadjust_count;
-        crtc_row_addr = word(h.crtc_row_addr);
-        frame_lines = word(h.frame_lines);
+        crtc_row_addr = get_le16(h.crtc_row_addr);
+        frame_lines = get_le16(h.frame_lines);
         ga_line_count = h.ga_line_count;
         ga_vsync_int_delay = h.ga_vsync_int_delay;
         z80_int_request = h.z80_int_request ? 1 : 0;
@@ -111,18 +104,18 @@ void snapshot_fill_header() {
     const Z80Regs &r = z80_regs;
     h.a = static_cast<uint8_t>(r.af);
     h.f = static_cast<uint8_t>(r.af >> 8);
-    put_word(h.bc, r.bc);
-    put_word(h.de, r.de);
-    put_word(h.hl, r.hl);
-    put_word(h.ix, r.ix);
-    put_word(h.iy, r.iy);
-    put_word(h.sp, r.sp);
-    put_word(h.pc, r.pc);
+    put_le16(h.bc, r.bc);
+    put_le16(h.de, r.de);
+    put_le16(h.hl, r.hl);
+    put_le16(h.ix, r.ix);
+    put_le16(h.iy, r.iy);
+    put_le16(h.sp, r.sp);
+    put_le16(h.pc, r.pc);
     h.a_alt = static_cast<uint8_t>(r.af_alt);
     h.f_alt = static_cast<uint8_t>(r.af_alt >> 8);
-    put_word(h.bc_alt, r.bc_alt);
-    put_word(h.de_alt, r.de_alt);
-    put_word(h.hl_alt, r.hl_alt);
+    put_le16(h.bc_alt, r.bc_alt);
+    put_le16(h.de_alt, r.de_alt);
+    put_le16(h.hl_alt, r.hl_alt);
     h.r = static_cast<uint8_t>(r.r >> 1);
     h.i = static_cast<uint8_t>(r.i);
     h.iff1 = static_cast<uint8_t>(r.iff1 >> 2);
@@ -147,7 +140,7 @@ void snapshot_fill_header() {
 
     bool upper_used = false;
     for (size_t n = 4 * CPC_BLOCK_SIZE; n < sizeof cpc_ram && !upper_used; ++n) upper_used = cpc_ram[n] != 0;
-    put_word(h.memory_kb, upper_used ? 128 : 64);
+    put_le16(h.memory_kb, upper_used ? 128 : 64);
     h.model = static_cast<uint8_t>(cpc_model);
 
     h.crtc_flags = static_cast<uint8_t>(crtc_flags);
@@ -157,8 +150,8 @@ void snapshot_fill_header() {
     h.crtc_hsync_count = crtc_hsync_count;
     h.crtc_vsync_count = crtc_vsync_count;
     h.crtc_vadjust_count = crtc_vadjust_count;
-    put_word(h.crtc_row_addr, crtc_row_addr);
-    put_word(h.frame_lines, frame_lines);
+    put_le16(h.crtc_row_addr, crtc_row_addr);
+    put_le16(h.frame_lines, frame_lines);
     h.ga_line_count = ga_line_count;
     h.ga_vsync_int_delay = ga_vsync_int_delay;
     h.z80_int_request = z80_int_request;

@@ -52,7 +52,7 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
         image.weak_sectors = 0;
         image.sides = info[0x31];
         if (image.sides == 0 || image.sides > 2) return ERR_DSK_SIDES;
-        standard_size = uint32_t(info[0x32]) | uint32_t(info[0x33]) << 8;
+        standard_size = get_le16(info + 0x32);
         if (standard_size < 256) return ERR_DSK_INVALID;
     } else {
         image.weak_sectors = info[0x31] & 0x80;
@@ -77,7 +77,7 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
 
         uint8_t *base = drive.track_data + cursor;
         DiskTrack *track = new (base) DiskTrack();
-        disk_put32(track->sector_count, n);
+        put_le32(track->sector_count, n);
         uint64_t address = cursor + DISK_TRACK_HEADER;
         for (uint32_t k = 0; k < n; ++k) {
             const uint8_t *info_k = track_info + 0x18 + 8 * k;
@@ -88,11 +88,10 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
             s.n = info_k[3];
             s.st1 = info_k[4];
             s.st2 = info_k[5];
-            disk_put32(s.data, saturate32(address));
-            address += extended ? uint64_t(info_k[6]) | uint64_t(info_k[7]) << 8
-                                : standard_sector_length(track_info[0x14]);
+            put_le32(s.data, saturate32(address));
+            address += extended ? get_le16(info_k + 6) : standard_sector_length(track_info[0x14]);
         }
-        disk_put32(track->sector[n].data, saturate32(address));
+        put_le32(track->sector[n].data, saturate32(address));
 
         // An image cut short inside its data still loads; what is missing
         // reads as zeros, as does the room behind the data.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "media/media.h"
+
 constexpr unsigned DISK_MAX_TRACKS = 82;
 constexpr unsigned DISK_TRACK_ENTRIES = 164;   // 82 tracks by 2 sides
 constexpr unsigned DISK_MAX_SECTORS = 24;
@@ -20,7 +22,7 @@ constexpr int ERR_DSK_SECTORS = 4;
 
 // One sector of a track: its ID, the status bytes stored with it, and where
 // its data starts. `data` is an offset into the drive's track buffer,
-// 32-bit little-endian, unaligned; use disk_get32/disk_put32.
+// 32-bit little-endian, unaligned.
 struct DiskSectorEntry {
     uint8_t c, h, r, n;   // one little-endian word: the controller compares all four at once
     uint8_t st1, st2;
@@ -65,18 +67,9 @@ extern DiskTrackEntry drive_b_track_table[DISK_TRACK_ENTRIES];
 extern DiskDrive drive_a;
 extern DiskDrive drive_b;
 
-inline uint32_t disk_get32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void disk_put32(uint8_t *p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline uint32_t disk_sector_id(const DiskSectorEntry &s) { return disk_get32(&s.c); }
-inline uint32_t disk_sector_data(const DiskSectorEntry &s) { return disk_get32(s.data); }
-inline uint32_t disk_track_sectors(const DiskTrack &t) { return disk_get32(t.sector_count); }
+inline uint32_t disk_sector_id(const DiskSectorEntry &s) { return get_le32(&s.c); }
+inline uint32_t disk_sector_data(const DiskSectorEntry &s) { return get_le32(s.data); }
+inline uint32_t disk_track_sectors(const DiskTrack &t) { return get_le32(t.sector_count); }
 // Offset of a track's header within its drive's buffer.
 inline uint32_t disk_track_offset(const DiskDrive &d, const DiskTrack *t) {
     return uint32_t(reinterpret_cast<const uint8_t *>(t) - d.track_data);

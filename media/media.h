@@ -18,6 +18,18 @@ extern std::FILE *media_file;
 // file); 0 is success and each loader has its own codes above this one.
 constexpr int ERR_FILE_NOT_FOUND = 1;
 
+// The file formats' little-endian fields, at any alignment.
+inline uint16_t get_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t get_le32(const uint8_t *p) { return get_le16(p) | uint32_t{get_le16(p + 2)} << 16; }
+inline void put_le16(uint8_t *p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put_le32(uint8_t *p, uint32_t v) {
+    put_le16(p, static_cast<uint16_t>(v));
+    put_le16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
 // ASCII letters only, so that no locale changes what a signature, a pattern
 // or a name order accepts.
 inline unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }

@@ -27,8 +27,7 @@ int load_snapshot_in(std::FILE *file) {
     if (!read_all(file, work_buffer, sizeof(SnapshotHeader)) ||
         !media_equal_nocase(h, SNAPSHOT_SIGNATURE, sizeof SNAPSHOT_SIGNATURE))
         return ERR_SNA_INVALID;
-    const uint8_t *const size_field = h + offsetof(SnapshotHeader, memory_kb);
-    const uint32_t kb = uint32_t{size_field[0]} | uint32_t{size_field[1]} << 8;
+    const uint32_t kb = get_le16(h + offsetof(SnapshotHeader, memory_kb));
     if (kb != 64 && kb != 128) return ERR_SNA_MEMORY;
 
     const size_t ram_size = size_t{kb} * 1024;

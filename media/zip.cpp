@@ -29,11 +29,6 @@ constexpr size_t CHUNK = 16384;
 uint8_t *const in_buffer = work_buffer;
 uint8_t *const out_buffer = work_buffer + CHUNK;
 
-inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-inline void put_le16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void put_le32(uint8_t *p, uint32_t v) { put_le16(p, uint16_t(v)); put_le16(p + 2, uint16_t(v >> 16)); }
-
 bool stream_size(std::FILE *f, uint64_t &size) {
     if (fseeko(f, 0, SEEK_END) != 0) return false;
     off_t end = ftello(f);
@@ -58,7 +53,7 @@ bool find_end_record(std::FILE *zip, uint64_t size, const uint8_t *&record) {
     if (!read_at(zip, size - span, work_buffer, span)) return false;
     for (size_t pos = span - END_RECORD + 1; pos-- > 0;) {
         const uint8_t *r = work_buffer + pos;
-        if (le32(r) == SIG_END && le16(r + 10) != 0) {
+        if (get_le32(r) == SIG_END && get_le16(r + 10) != 0) {
             record = r;
             return true;
         }
@@ -117,8 +112,8 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
     uint64_t size;
     const uint8_t *end;
     if (!stream_size(zip, size) || !find_end_record(zip, size, end)) return 0;
-    const uint32_t cd_size = le32(end + 12);
-    const uint32_t cd_offset = le32(end + 16);
+    const uint32_t cd_size = get_le32(end + 12);
+    const uint32_t cd_offset = get_le32(end + 16);
     // The directory is read into its own buffer, bounded by the file and by
     // a ceiling far above any archive of disk images.
     if (uint64_t(cd_offset) + cd_size > size || cd_size > ZIP_MAX_CENTRAL_DIRECTORY) return 0;
@@ -143,11 +138,11 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
 
         for (size_t pos = 0; pos + CD_HEADER <= cd_size;) {
             const uint8_t *h = cd.get() + pos;
-            const size_t n = le16(h + 28), m = le16(h + 30), k = le16(h + 32);
+            const size_t n = get_le16(h + 28), m = get_le16(h + 30), k = get_le16(h + 32);
             if (pos + CD_HEADER + n + m + k > cd_size) break;
             const char *name = reinterpret_cast<const char *>(h + CD_HEADER);
             if (n >= 4 && media_equal_nocase(name + n - 4, suffix, 4) && listable_name(name, n)) {
-                ZipListEntry e{le32(h + 42), le16(h + 10), le16(h + 8), le32(h + 16), le32(h + 20), le32(h + 24)};
+                ZipListEntry e{get_le32(h + 42), get_le16(h + 10), get_le16(h + 8), get_le32(h + 16), get_le32(h + 20), get_le32(h + 24)};
                 if (!out.add(name, n, e)) {
                     full = true;
                     break;
@@ -189,7 +184,7 @@ bool zip_list_entry(int index, ZipListEntry &e) {
     const size_t len = strnlen(name_list[index], room);
     if (len + 1 + ZIP_ENTRY_FIELDS > room) return false;
     const uint8_t *f = reinterpret_cast<const uint8_t *>(name_list[index] + len + 1);
-    e = ZipListEntry{le32(f), le16(f + 4), le16(f + 6), le32(f + 8), le32(f + 12), le32(f + 16)};
+    e = ZipListEntry{get_le32(f), get_le16(f + 4), get_le16(f + 6), get_le32(f + 8), get_le32(f + 12), get_le32(f + 16)};
     return e.local_offset != ZIP_NO_MEMBER;
 }
 
@@ -203,15 +198,15 @@ int extract_zip_member_to(std::FILE *zip, std::FILE *out, int index, uint32_t li
     uint64_t size;
     uint8_t local[LOCAL_HEADER];
     if (!stream_size(zip, size) || uint64_t(e.local_offset) + LOCAL_HEADER > size) return 0;
-    if (!read_at(zip, e.local_offset, local, LOCAL_HEADER) || le32(local) != SIG_LOCAL) return 0;
-    const uint64_t data = uint64_t(e.local_offset) + LOCAL_HEADER + le16(local + 26) + le16(local + 28);
+    if (!read_at(zip, e.local_offset, local, LOCAL_HEADER) || get_le32(local) != SIG_LOCAL) return 0;
+    const uint64_t data = uint64_t(e.local_offset) + LOCAL_HEADER + get_le16(local + 26) + get_le16(local + 28);
     if (data > size) return 0;
 
     // The central directory's sizes hold even when the local header defers
     // them to a data descriptor. Should both give no compressed size, the
     // deflate stream's own end bounds it, within the file.
     uint64_t left = e.compressed_size;
-    if (left == 0 && e.method == 8) left = le32(local + 18) ? le32(local + 18) : size - data;
+    if (left == 0 && e.method == 8) left = get_le32(local + 18) ? get_le32(local + 18) : size - data;
     if (data + left > size || fseeko(zip, off_t(data), SEEK_SET) != 0) return 0;
 
     uLong crc = crc32(0, Z_NULL, 0);

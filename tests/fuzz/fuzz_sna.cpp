@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(code == 0 || code == ERR_SNA_INVALID || code == ERR_SNA_MEMORY || code == ERR_SNA_ROM_MISSING);
     if (code == ERR_SNA_INVALID && size >= sizeof(SnapshotHeader)) {
         check_untouched();
-        const size_t kb = data[offsetof(SnapshotHeader, memory_kb)] | data[offsetof(SnapshotHeader, memory_kb) + 1] << 8;
+        const size_t kb = get_le16(data + offsetof(SnapshotHeader, memory_kb));
         const size_t whole = sizeof(SnapshotHeader) + kb * 1024;
         if ((kb == 64 || kb == 128) && size < whole &&
             media_equal_nocase(data, SNAPSHOT_SIGNATURE, sizeof SNAPSHOT_SIGNATURE)) {

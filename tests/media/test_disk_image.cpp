@@ -120,7 +120,7 @@ TEST(DiskImage, SectorCountsUpToTwentyFour) {
     const DiskTrack &t = *drive_a.track_table[0].track;
     EXPECT_EQ(disk_track_sectors(t), 24u);
     const uint8_t *header = reinterpret_cast<const uint8_t *>(&t);
-    EXPECT_EQ(disk_get32(header + 250), 256u + 24 * 256);
+    EXPECT_EQ(get_le32(header + 250), 256u + 24 * 256);
     const DiskTrack &empty = *drive_a.track_table[1].track;
     EXPECT_EQ(disk_track_sectors(empty), 0u);
     EXPECT_EQ(disk_sector_data(empty.sector[0]), slot_offset(drive_a, 1) + 256);
