@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-namespace {
+const uint8_t crtc_preset_regs[18] = {0x3F, 0x28, 0x2E, 0x8E, 0x26, 0x00, 0x19, 0x1E, 0x00,
+                                      0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-constexpr uint8_t power_on_regs[18] = {0x3F, 0x28, 0x2E, 0x8E, 0x26, 0x00, 0x19, 0x1E, 0x00,
-                                       0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+namespace {
 
 // The monitor's pulse length for HSYNC widths 0-15.
 constexpr uint8_t monitor_limit_for_width[16] = {4, 4, 255, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
@@ -17,6 +17,7 @@ void derive_start_address() {
 
 }  // namespace
 
+// The presets again: the registers must hold them before any code runs.
 uint8_t crtc_regs[18] = {0x3F, 0x28, 0x2E, 0x8E, 0x26, 0x00, 0x19, 0x1E, 0x00,
                          0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 uint32_t crtc_select;
@@ -86,7 +87,7 @@ uint8_t crtc_read_register() {
 }
 
 void crtc_power_on() {
-    std::memcpy(crtc_regs, power_on_regs, sizeof crtc_regs);
+    std::memcpy(crtc_regs, crtc_preset_regs, sizeof crtc_regs);
     crtc_select = 0;
     crtc_hsync_width = crtc_vsync_width = crtc_skew_count = 0;
     monitor_hsync_limit = crtc_max_raster_x8 = 0;

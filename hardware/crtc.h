@@ -42,5 +42,8 @@ extern uint8_t crtc_max_raster_x8;   // R9 * 8, in 8 bits
 // carry catcher (0 here), 14-15 MA12-13.
 extern uint32_t crtc_start_addr;
 
+// R0-R17 at power-on; the machine reset stores R0-R11 of them again.
+extern const uint8_t crtc_preset_regs[18];
+
 // Registers at their power-on values, nothing derived yet, register 0 selected.
 void crtc_power_on();

@@ -183,8 +183,6 @@ void crtc_vsync_check(uint32_t row) {
 }
 
 void crtc_reset() {
-    static constexpr uint8_t presets[12] = {0x3F, 0x28, 0x2E, 0x8E, 0x26, 0x00,
-                                            0x19, 0x1E, 0x00, 0x07, 0x00, 0x00};
     crtc_select = 0;
     crtc_flags = 0;
     crtc_hsync_width = crtc_vsync_width = crtc_max_raster_x8 = 0;
@@ -202,7 +200,7 @@ void crtc_reset() {
     render_pos = render_line = 0;
     // Stored, not derived: the widths, row height and start address stay 0
     // until the registers are written.
-    for (unsigned r = 0; r < 12; ++r) crtc_regs[r] = presets[r];
+    for (unsigned r = 0; r < 12; ++r) crtc_regs[r] = crtc_preset_regs[r];
     for (unsigned r = 13; r <= 16; ++r) crtc_regs[r] = 0;
 }
 
