@@ -227,6 +227,17 @@ void next_data_sector() {
     }
 }
 
+// Read Track takes the sectors in their order on the track, whatever their
+// IDs: one that differs from the command's is only reported.
+void read_track_sector(uint8_t index) {
+    fdc_sector = &fdc_track->sector[index];
+    if (disk_sector_id(*fdc_sector) != command_chrn()) st1 |= ST1_ND;
+    st2 &= uint8_t(~ST2_CM);
+    st1 |= fdc_sector->st1 & 0x25;
+    st2 |= fdc_sector->st2 & 0x61;
+    start_read_transfer();
+}
+
 void sector_read_done() {
     fdc_overrun_timer = 0;
     if (fdc_flags & FDC_FLAG_WEAK_READ) {
@@ -247,12 +258,7 @@ void sector_read_done() {
     }
     if (fdc_sector_index >= fdc_sector_total) fdc_sector_index = 0;
     ++fdc_cmd[4];
-    fdc_sector = &fdc_track->sector[fdc_sector_index];
-    if (disk_sector_id(*fdc_sector) != command_chrn()) st1 |= ST1_ND;
-    st2 &= uint8_t(~ST2_CM);
-    st1 |= fdc_sector->st1 & 0x25;
-    st2 |= fdc_sector->st2 & 0x61;
-    start_read_transfer();
+    read_track_sector(fdc_sector_index);
 }
 
 uint8_t read_transfer_byte() {
@@ -571,12 +577,7 @@ void fdc_cmd_read_track() {
     if (!start_data_command(false, true)) return;
     fdc_cmd[4] = 1;
     fdc_sector_index = 0;
-    fdc_sector = &fdc_track->sector[0];
-    if (disk_sector_id(*fdc_sector) != command_chrn()) st1 |= ST1_ND;
-    st2 &= uint8_t(~ST2_CM);
-    st1 |= fdc_sector->st1 & 0x25;
-    st2 |= fdc_sector->st2 & 0x61;
-    start_read_transfer();
+    read_track_sector(0);
 }
 
 void fdc_cmd_write_data() {
