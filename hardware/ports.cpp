@@ -10,11 +10,15 @@
 uint8_t upper_rom_select;
 uint8_t *upper_rom_ptr = basic_rom;
 
+void ports_set_rom_select(uint8_t value) {
+    upper_rom_select = value;
+    upper_rom_ptr = rom_slots[value] ? rom_slots[value] : basic_rom;
+}
+
 namespace {
 
 void select_upper_rom(uint8_t value) {
-    upper_rom_select = value;
-    upper_rom_ptr = rom_slots[value] ? rom_slots[value] : basic_rom;
+    ports_set_rom_select(value);
     // While the upper ROM is off the RAM beneath stays visible; enabling it
     // later maps the image chosen here.
     z80_map_page(read_page_map, 3, (ga_rom_config & 0x08) ? ga_ram_map[3] : upper_rom_ptr);

@@ -12,5 +12,9 @@ extern uint8_t upper_rom_select;
 // whenever the upper ROM is enabled.
 extern uint8_t *upper_rom_ptr;
 
+// Stores the ROM select byte and the image it chooses, but leaves page 3 as
+// it is: for a caller that rebuilds the page maps itself.
+void ports_set_rom_select(uint8_t value);
+
 // ROM 0 selected, BASIC as the upper ROM image.
 void ports_power_on();

@@ -44,10 +44,8 @@ void snapshot_apply_header() {
     r.iff2 = flip_flop(h.iff2);
     r.im = h.im;
 
-    // As the ROM select port does, but the page map is left to the
-    // configuration writes below.
-    upper_rom_select = h.rom_select;
-    upper_rom_ptr = rom_slots[h.rom_select] ? rom_slots[h.rom_select] : basic_rom;
+    // The page map is left to the configuration writes below.
+    ports_set_rom_select(h.rom_select);
 
     ga_select_pen(h.pen);
     // Stored at once and whole, not through the gate array's ink write: an
