@@ -47,10 +47,7 @@ int main(int argc, char **argv) {
     ppi_power_on();
     psg_power_on();
     std::vector<uint8_t> bitmap(BITMAP_WIDTH * BITMAP_HEIGHT, 0);
-    bitmap_pixels = bitmap.data();
-    bitmap_end = BITMAP_DRAW_SIZE;
-    renderers_configure(1, 1);
-    video_restart_frame();
+    renderers_attach_bitmap(bitmap.data(), 1, 1);
 
     auto frame = [] {
         frame_lines = 0;

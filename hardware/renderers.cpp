@@ -237,6 +237,13 @@ void renderers_configure(int32_t double_x, int32_t double_y) {
     }
 }
 
+void renderers_attach_bitmap(uint8_t *pixels, int32_t double_x, int32_t double_y) {
+    bitmap_pixels = pixels;
+    bitmap_end = BITMAP_DRAW_SIZE;
+    renderers_configure(double_x, double_y);
+    video_restart_frame();
+}
+
 void renderers_power_on() {
     std::memcpy(renderer_table, wide_set, sizeof renderer_table);
     renderer_current = render_mode1_wide;

@@ -25,9 +25,6 @@ constexpr uint8_t PALETTE_DIM_OFFSET = 0x20;
 // The bitmap in use. Positions are byte offsets from bitmap_pixels, so the
 // beam can never point outside the pixel store: nothing is drawn from an
 // offset at or past bitmap_end. With no bitmap (bitmap_end 0) nothing is drawn.
-// To attach one: point bitmap_pixels at BITMAP_WIDTH * BITMAP_HEIGHT bytes,
-// set bitmap_end to BITMAP_DRAW_SIZE, call renderers_configure with the
-// doubling settings, then video_restart_frame.
 extern uint8_t *bitmap_pixels;
 extern uint32_t bitmap_end;      // BITMAP_DRAW_SIZE once a bitmap is attached
 extern uint32_t bitmap_pitch;    // bytes per scan line: 0x400, or 0x800 with doubled rows
@@ -81,6 +78,10 @@ inline void render_character(uint32_t address) {
 // frame-end pass from double_y (0 single rows; 1 copy, 2 dimmed copy, any
 // other value black second rows).
 void renderers_configure(int32_t double_x, int32_t double_y);
+
+// Draws into `pixels`, BITMAP_WIDTH * BITMAP_HEIGHT bytes, from its top
+// with the renderer set, pitch and frame-end pass of the doubling settings.
+void renderers_attach_bitmap(uint8_t *pixels, int32_t double_x, int32_t double_y);
 
 // The wide set in the table and wide mode 1 current and next; beam at the top.
 // The bitmap, its pitch and the frame-end pass stay as attached.

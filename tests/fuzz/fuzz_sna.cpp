@@ -104,10 +104,7 @@ void power_on(uint8_t host) {
     z80_breakpoint = Z80_NO_BREAKPOINT;
     z80_single_step = 0;
 
-    bitmap_pixels = bitmap.data();
-    bitmap_end = BITMAP_DRAW_SIZE;
-    renderers_configure(double_x, double_y);
-    video_restart_frame();
+    renderers_attach_bitmap(bitmap.data(), double_x, double_y);
 
     psg_step = psg_step_for_rate(RATE);
     psg_build_line_table(PER_FRAME, 312);

@@ -22,17 +22,12 @@ void VideoHarness::SetUp() {
     z80_cycles = 0;
     z80_int_request = 0;
     z80_stop = 0;
-    bitmap_pixels = nullptr;
-    bitmap_end = 0;
     attach_bitmap();
 }
 
 void VideoHarness::attach_bitmap(int32_t double_x, int32_t double_y) {
     bitmap.assign(BITMAP_WIDTH * BITMAP_HEIGHT, 0);
-    bitmap_pixels = bitmap.data();
-    bitmap_end = BITMAP_DRAW_SIZE;
-    renderers_configure(double_x, double_y);
-    video_restart_frame();
+    renderers_attach_bitmap(bitmap.data(), double_x, double_y);
 }
 
 void VideoHarness::advance(uint32_t n) {

@@ -392,10 +392,7 @@ int main(int argc, char **argv) {
     // The picture: the emulator's 1024 x 1248 bitmap, drawn into its first
     // 624 rows.
     std::vector<uint8_t> bitmap(size_t{BITMAP_WIDTH} * BITMAP_HEIGHT, 0);
-    bitmap_pixels = bitmap.data();
-    bitmap_end = BITMAP_DRAW_SIZE;
-    renderers_configure(double_x, double_y);
-    video_restart_frame();
+    renderers_attach_bitmap(bitmap.data(), double_x, double_y);
 
     // The sound: five frames of 22050 Hz mono, written three frames ahead of
     // where a player would start, every line's share from the frame's table.
