@@ -48,6 +48,11 @@ inline void z80_map_page(uint8_t *map[4], unsigned page, uint8_t *block) { map[p
 inline uint8_t z80_read_byte(uint32_t a) { return read_page_map[(a >> 14) & 3][a & 0x3FFF]; }
 inline void z80_write_byte(uint32_t a, uint8_t v) { write_page_map[(a >> 14) & 3][a & 0x3FFF] = v; }
 
+// The state before the first run: every register zero, nothing pending,
+// halted or stopping, no breakpoint and no single step. The page maps are
+// the hardware's and stay as they are.
+void z80_power_on();
+
 // Runs until the stop flag, a breakpoint or a single step ends the run.
 void z80_execute();
 

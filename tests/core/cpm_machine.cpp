@@ -66,14 +66,9 @@ CpmResult cpm_run(const std::vector<uint8_t> &program, uint64_t max_tstates,
         z80_map_page(write_page_map, p, memory + p * 0x4000);
     }
 
-    z80_regs = Z80Regs{};
+    z80_power_on();
     z80_regs.pc = 0x0100;
     z80_regs.sp = 0xFE00;
-    z80_cycles = 0;
-    z80_int_request = 0;
-    z80_ei_delay = 0;
-    z80_halted = 0;
-    z80_single_step = 0;
     z80_breakpoint = 0x0005;
     ticks = 0;
     end_steps = 0;

@@ -52,15 +52,8 @@ void Z80Test::SetUp() {
         z80_map_page(read_page_map, p, ram[p]);
         z80_map_page(write_page_map, p, ram[p]);
     }
-    z80_regs = Z80Regs{};
+    z80_power_on();
     z80_regs.sp = 0xF000;
-    z80_cycles = 0;
-    z80_int_request = 0;
-    z80_ei_delay = 0;
-    z80_halted = 0;
-    z80_stop = 0;
-    z80_breakpoint = Z80_NO_BREAKPOINT;
-    z80_single_step = 0;
     fdc_overrun_timer = 0;
     fdc_flags = 0;
     ga_line_count = 0;

@@ -94,15 +94,8 @@ void power_on(uint8_t host) {
     fdc_drive = nullptr;
     fdc_motor = 0;
     fdc_weak_xor = 0;
-    z80_regs = Z80Regs{};
+    z80_power_on();
     z80_regs.pc = PC_SENTINEL;
-    z80_cycles = 0;
-    z80_int_request = 0;
-    z80_ei_delay = 0;
-    z80_halted = 0;
-    z80_stop = 0;
-    z80_breakpoint = Z80_NO_BREAKPOINT;
-    z80_single_step = 0;
 
     renderers_attach_bitmap(bitmap.data(), double_x, double_y);
 

@@ -24,11 +24,6 @@ public:
         fdc_drive = nullptr;
         fdc_motor = 0;
         fdc_weak_xor = 0;
-        z80_regs = Z80Regs{};
-        z80_ei_delay = 0;
-        z80_halted = 0;
-        z80_breakpoint = Z80_NO_BREAKPOINT;
-        z80_single_step = 0;
         psg_step = psg_step_for_rate(22050);
         std::memset(work_buffer, 0, 256);
     }

@@ -29,11 +29,6 @@ public:
         size_t n = std::fread(system_rom, 1, sizeof system_rom, f);
         std::fclose(f);
         ASSERT_GT(n, 0x200u);
-        z80_regs = Z80Regs{};
-        z80_ei_delay = 0;
-        z80_halted = 0;
-        z80_breakpoint = Z80_NO_BREAKPOINT;
-        z80_single_step = 0;
     }
 
     // One pass of the frame loop: returns the scan lines of the run.

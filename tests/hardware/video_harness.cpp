@@ -19,9 +19,7 @@ void VideoHarness::SetUp() {
     ports_power_on();
     ppi_power_on();
     psg_power_on();
-    z80_cycles = 0;
-    z80_int_request = 0;
-    z80_stop = 0;
+    z80_power_on();
     attach_bitmap();
 }
 
