@@ -436,6 +436,27 @@ void fdc_reset() {
     std::memset(fdc_result, 0, sizeof fdc_result);
 }
 
+void fdc_power_on() {
+    fdc_reset();
+    fdc_cmd_length = 0;
+    fdc_handler = nullptr;
+    fdc_motor = 0;
+    fdc_drive = nullptr;
+    fdc_track_entry = nullptr;
+    fdc_track = nullptr;
+    fdc_sector_total = 0;
+    fdc_sector_index = 0;
+    fdc_sector = nullptr;
+    fdc_buffer = 0;
+    fdc_sector_size = 0;
+    fdc_weak_xor = 0;
+    std::memset(fdc_format_ids, 0, sizeof fdc_format_ids);
+    loaded_drive = nullptr;
+    loaded_generation = 0;
+    loaded_entry = -1;
+    slot_data_start = slot_end = 0;
+}
+
 void fdc_select_drive() {
     DiskDrive *d = (fdc_cmd[1] & 1) ? &drive_b : &drive_a;
     if (d != fdc_drive) {

@@ -25,6 +25,9 @@ uint8_t fdc_read_data(uint8_t a);
 void fdc_write_data(uint8_t value);
 void fdc_write_motor(uint8_t value);
 void fdc_reset();
+// Every controller variable at its power-on value: reset, motor off, weak
+// XOR 0, and no drive selected, so the first command selects and loads.
+void fdc_power_on();
 
 using FdcHandler = void (*)();
 

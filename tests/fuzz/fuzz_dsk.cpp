@@ -114,9 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     check_drive(drive_a);
-    fdc_reset();
+    fdc_power_on();   // nothing of the last input's walk carries over
     fdc_motor = 1;
-    fdc_weak_xor = 0;
     drive_a.current_track = drive_a.head = drive_a.access_side2 = 0;
     walk(drive_a, 0, drive_a.tracks + 2);
     // Over to the empty drive and back.

@@ -90,10 +90,7 @@ void power_on(uint8_t host) {
     psg_power_on();
     multiface_power_on();
     keyboard_release_all();
-    fdc_reset();
-    fdc_drive = nullptr;
-    fdc_motor = 0;
-    fdc_weak_xor = 0;
+    fdc_power_on();
     z80_power_on();
     z80_regs.pc = PC_SENTINEL;
 

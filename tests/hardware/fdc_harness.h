@@ -22,9 +22,7 @@ inline Bytes data_command(uint8_t op, uint8_t unit_head, uint8_t c, uint8_t h, u
 class FdcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fdc_reset();
-        fdc_drive = nullptr;   // the first command selects and loads afresh
-        fdc_weak_xor = 0;
+        fdc_power_on();
         fdc_motor = 1;
         for (DiskDrive *d : {&drive_a, &drive_b}) {
             eject_disk_image(d);

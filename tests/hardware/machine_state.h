@@ -20,10 +20,7 @@ public:
         VideoHarness::SetUp();
         multiface_power_on();
         keyboard_release_all();
-        fdc_reset();
-        fdc_drive = nullptr;
-        fdc_motor = 0;
-        fdc_weak_xor = 0;
+        fdc_power_on();
         psg_step = psg_step_for_rate(22050);
         std::memset(work_buffer, 0, 256);
     }
