@@ -59,8 +59,9 @@ inline constexpr std::array<uint8_t, 256> szp_flags = make_sz_table(true);
 
 // ---- memory: every byte through the page entry of its own address ----
 
-inline uint8_t mem_read(uint16_t a) { return read_page_map[a >> 14][a & 0x3FFF]; }
-inline void mem_write(uint16_t a, uint8_t v) { write_page_map[a >> 14][a & 0x3FFF] = v; }
+// The core's own addresses are 16-bit, so the page masks of z80.h fold away.
+inline uint8_t mem_read(uint16_t a) { return z80_read_byte(a); }
+inline void mem_write(uint16_t a, uint8_t v) { z80_write_byte(a, v); }
 inline uint16_t mem_read16(uint16_t a) {
     uint8_t lo = mem_read(a);
     return static_cast<uint16_t>(lo | mem_read(static_cast<uint16_t>(a + 1)) << 8);
