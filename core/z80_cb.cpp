@@ -137,16 +137,17 @@ void z80_prefix_cb() {
     z80_cb_table[op]();
 }
 
+namespace {
+
 // The displacement and the operation byte are operands: they count no R.
-void z80_prefix_ddcb() {
-    uint16_t ea = fetch_displaced(z80_regs.ix);
+template <uint32_t Z80Regs::*X> inline void indexed_bit_prefix() {
+    uint16_t ea = fetch_displaced(z80_regs.*X);
     uint8_t op = fetch8();
     z80_cycles -= z80_xcb_cycles[op];
     z80_xcb_table[op](ea);
 }
-void z80_prefix_fdcb() {
-    uint16_t ea = fetch_displaced(z80_regs.iy);
-    uint8_t op = fetch8();
-    z80_cycles -= z80_xcb_cycles[op];
-    z80_xcb_table[op](ea);
-}
+
+}  // namespace
+
+void z80_prefix_ddcb() { indexed_bit_prefix<&Z80Regs::ix>(); }
+void z80_prefix_fdcb() { indexed_bit_prefix<&Z80Regs::iy>(); }

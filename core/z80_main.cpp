@@ -568,9 +568,11 @@ constexpr std::array<Z80Op, 256> make_index_page(Z80Op bit_operations) {
 constexpr std::array<Z80Op, 256> z80_dd_table = make_index_page<&Z80Regs::ix>(z80_prefix_ddcb);
 constexpr std::array<Z80Op, 256> z80_fd_table = make_index_page<&Z80Regs::iy>(z80_prefix_fdcb);
 
+namespace {
+
 // A prefix right after this one ends this one: it is left at PC for the loop
 // to fetch as the start of the instruction.
-void z80_prefix_dd() {
+template <const std::array<Z80Op, 256> &PAGE> inline void index_prefix() {
     uint8_t op = mem_read(z80_work.pc);
     if ((op | 0x20) == 0xFD) {
         z80_prefix_redundant = 1;
@@ -579,16 +581,10 @@ void z80_prefix_dd() {
     ++z80_work.pc;
     count_r();
     z80_cycles -= z80_idx_cycles[op];
-    z80_dd_table[op]();
+    PAGE[op]();
 }
-void z80_prefix_fd() {
-    uint8_t op = mem_read(z80_work.pc);
-    if ((op | 0x20) == 0xFD) {
-        z80_prefix_redundant = 1;
-        return;
-    }
-    ++z80_work.pc;
-    count_r();
-    z80_cycles -= z80_idx_cycles[op];
-    z80_fd_table[op]();
-}
+
+}  // namespace
+
+void z80_prefix_dd() { index_prefix<z80_dd_table>(); }
+void z80_prefix_fd() { index_prefix<z80_fd_table>(); }
