@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/core/cpm_machine.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int main(int argc, char **argv) {
     bool full = argc > 1 && std::strcmp(argv[1], "--full") == 0;
     bool mix = argc > 1 && std::strcmp(argv[1], "--mix") == 0;
     std::vector<uint8_t> program;
-    if (!mix) program = cpm_read_file(ORVIX_TESTDATA_DIR "/zex/zexdoc.com");
+    if (!mix) program = read_file(ORVIX_TESTDATA_DIR "/zex/zexdoc.com");
     const char *what = "zexdoc";
     if (program.empty()) {
         program = instruction_mix;

@@ -2,6 +2,7 @@
 // with interrupts on, the wide renderers and doubled lines, as the frame
 // loop runs them. Prints emulated frames per host second.
 //   bench_video [frames]   default 20000
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "hardware/renderers.h"
 #include "hardware/settings.h"
 #include "hardware/video.h"
+#include "tests/support/files.h"
 
 int main(int argc, char **argv) {
     long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
@@ -25,17 +27,12 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::FILE *f = std::fopen(VIDEO_BENCH_BIN, "rb");
-    if (!f) {
-        std::fprintf(stderr, "bench_video: cannot open %s\n", VIDEO_BENCH_BIN);
+    const Bytes rom = read_file(VIDEO_BENCH_BIN);
+    if (rom.empty()) {
+        std::fprintf(stderr, "bench_video: cannot read %s\n", VIDEO_BENCH_BIN);
         return 2;
     }
-    size_t n = std::fread(system_rom, 1, sizeof system_rom, f);
-    std::fclose(f);
-    if (n == 0) {
-        std::fprintf(stderr, "bench_video: %s is empty\n", VIDEO_BENCH_BIN);
-        return 2;
-    }
+    std::memcpy(system_rom, rom.data(), std::min(rom.size(), sizeof system_rom));
 
     settings_power_on();
     cpc_model = 2;

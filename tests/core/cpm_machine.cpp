@@ -1,7 +1,6 @@
 #include "tests/core/cpm_machine.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include "core/z80.h"
@@ -36,17 +35,6 @@ void z80_port_out(uint32_t port, uint8_t) {
 }
 
 uint8_t z80_port_in(uint32_t, uint8_t a) { return a; }
-
-std::vector<uint8_t> cpm_read_file(const std::string &path) {
-    std::vector<uint8_t> data;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return data;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
-    return data;
-}
 
 CpmResult cpm_run(const std::vector<uint8_t> &program, uint64_t max_tstates,
                   const std::function<void(const std::string &)> &on_line) {

@@ -16,9 +16,6 @@ struct CpmResult {
     double seconds = 0;           // host time of the run
 };
 
-// Reads a whole file; empty when it cannot be read.
-std::vector<uint8_t> cpm_read_file(const std::string &path);
-
 // Runs `program` loaded at 0x0100 until it warm-boots or `max_tstates`
 // have been emulated. Every completed output line goes to `on_line`.
 CpmResult cpm_run(const std::vector<uint8_t> &program, uint64_t max_tstates,

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "tests/core/cpm_machine.h"
+#include "tests/support/files.h"
 
 namespace {
 
 TEST(Zexdoc, EveryGroupPassesExceptTheDecimalAdjustGroup) {
-    std::vector<uint8_t> program = cpm_read_file(ORVIX_TESTDATA_DIR "/zex/zexdoc.com");
+    std::vector<uint8_t> program = read_file(ORVIX_TESTDATA_DIR "/zex/zexdoc.com");
     if (program.empty()) GTEST_SKIP() << "zexdoc.com is not in the test data";
 
     std::set<std::string> passed, failed;

@@ -33,6 +33,7 @@
 #include "media/media.h"
 #include "media/snapshot_file.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ void remove_rom_dir() {
 }
 
 void write_rom(const char *name, const std::vector<uint8_t> &bytes) {
-    std::FILE *f = std::fopen((rom_dir + "/" + name).c_str(), "wb");
-    FUZZ_CHECK(f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-    std::fclose(f);
+    FUZZ_CHECK(write_file(rom_dir + "/" + name, bytes));
 }
 
 // A ROM directory of its own: the 464's and the 6128's ROMs, and a 664 ROM

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/media/dsk_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -49,6 +50,6 @@ int main(int argc, char **argv) {
     }
     int status = 0;
     for (const auto &s : seeds())
-        if (!DskBuilder::write_file(std::string(argv[1]) + "/" + s.first, s.second)) status = 1;
+        if (!write_file(std::string(argv[1]) + "/" + s.first, s.second)) status = 1;
     return status;
 }

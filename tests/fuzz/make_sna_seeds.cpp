@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "tests/media/sna_builder.h"
+#include "tests/support/files.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // At 0x0000 with both ROMs off: interrupts on in IM 1 (the handler at 0x38
 // returns at once), mode 2, then a loop that fills the screen, reads PPI
@@ -100,10 +99,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     int status = 0;
-    for (const auto &s : seeds()) {
-        std::FILE *f = std::fopen((std::string(argv[1]) + "/" + s.first).c_str(), "wb");
-        if (!f || std::fwrite(s.second.data(), 1, s.second.size(), f) != s.second.size()) status = 1;
-        if (f && std::fclose(f) != 0) status = 1;
-    }
+    for (const auto &s : seeds())
+        if (!write_file(std::string(argv[1]) + "/" + s.first, s.second)) status = 1;
     return status;
 }

@@ -1,7 +1,7 @@
 // The test ROM of video_rom.asm run on the real core with the real devices.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "hardware/ppi.h"
 #include "hardware/renderers.h"
 #include "hardware/video.h"
+#include "tests/support/files.h"
 #include "video_harness.h"
 
 namespace {
@@ -23,12 +24,10 @@ class Machine : public VideoHarness {
 public:
     void SetUp() override {
         VideoHarness::SetUp();
+        const Bytes rom = read_file(VIDEO_ROM_BIN);
+        ASSERT_GT(rom.size(), 0x200u) << VIDEO_ROM_BIN;
         std::memset(system_rom, 0, sizeof system_rom);
-        std::FILE *f = std::fopen(VIDEO_ROM_BIN, "rb");
-        ASSERT_NE(f, nullptr) << VIDEO_ROM_BIN;
-        size_t n = std::fread(system_rom, 1, sizeof system_rom, f);
-        std::fclose(f);
-        ASSERT_GT(n, 0x200u);
+        std::memcpy(system_rom, rom.data(), std::min(rom.size(), sizeof system_rom));
     }
 
     // One pass of the frame loop: returns the scan lines of the run.
@@ -64,7 +63,6 @@ TEST_F(Machine, SteadyFramesOf312LinesWithSixInterrupts) {
 }
 
 TEST_F(Machine, FirstScreenByteInEveryModeAndRendererSet) {
-    using Bytes = std::vector<uint8_t>;
     auto runs = [](std::initializer_list<std::pair<uint8_t, int>> rs) {
         Bytes v;
         for (auto [value, n] : rs) v.insert(v.end(), n, value);

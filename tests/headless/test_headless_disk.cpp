@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/media/dsk_builder.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,7 @@ protected:
 
     std::string image(const char *name, const DskBuilder &b) {
         const fs::path p = dir / name;
-        EXPECT_TRUE(DskBuilder::write_file(p.string(), b.build()));
+        EXPECT_TRUE(write_file(p.string(), b.build()));
         return p.string();
     }
 };

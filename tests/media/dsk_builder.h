@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 struct DskSector {
@@ -130,12 +128,5 @@ struct DskBuilder {
             }
         }
         return out;
-    }
-
-    static bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return std::fclose(f) == 0 && ok;
     }
 };

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "hardware/snapshot.h"
+#include "tests/support/files.h"
 
 struct SnaBuilder {
     SnapshotHeader header;
@@ -78,11 +78,5 @@ struct SnaBuilder {
         return out;
     }
 
-    bool write(const std::string &path) const {
-        const std::vector<uint8_t> bytes = build();
-        std::FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return std::fclose(f) == 0 && ok;
-    }
+    bool write(const std::string &path) const { return write_file(path, build()); }
 };

@@ -11,6 +11,7 @@
 #include "media/disk_image.h"
 #include "media/media.h"
 #include "tests/media/dsk_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(DiskImage, EveryFailureAfterAGoodLoadEmptiesTheDrive) {
     ScratchFolder dir;
     ASSERT_FALSE(dir.path.empty());
     DskBuilder good = DskBuilder::uniform(false, 40, 2, 9, 2);
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("good.dsk"), good.build()));
+    ASSERT_TRUE(write_file(dir.at("good.dsk"), good.build()));
 
     std::vector<uint8_t> bad_sides = good.build();
     bad_sides[0x31] = 5;
@@ -231,12 +232,12 @@ TEST(DiskImage, EveryFailureAfterAGoodLoadEmptiesTheDrive) {
     std::vector<uint8_t> cut_track_info = good.build();
     cut_track_info.resize(256 + 0x1300 + 100);
     std::vector<uint8_t> too_big = DskBuilder::uniform(true, 82, 2, 17, 2).build();
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("sides.dsk"), bad_sides));
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("count.dsk"), bad_count));
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("empty.dsk"), {}));
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("cut.dsk"), cut_header));
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("cut2.dsk"), cut_track_info));
-    ASSERT_TRUE(DskBuilder::write_file(dir.at("big.dsk"), too_big));
+    ASSERT_TRUE(write_file(dir.at("sides.dsk"), bad_sides));
+    ASSERT_TRUE(write_file(dir.at("count.dsk"), bad_count));
+    ASSERT_TRUE(write_file(dir.at("empty.dsk"), {}));
+    ASSERT_TRUE(write_file(dir.at("cut.dsk"), cut_header));
+    ASSERT_TRUE(write_file(dir.at("cut2.dsk"), cut_track_info));
+    ASSERT_TRUE(write_file(dir.at("big.dsk"), too_big));
     ASSERT_EQ(mkdir(dir.at("folder.dsk").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(dir.at("fifo.dsk").c_str(), 0600), 0);
 

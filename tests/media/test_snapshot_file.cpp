@@ -21,22 +21,14 @@
 #include "media/snapshot_file.h"
 #include "scratch_dir.h"
 #include "sna_builder.h"
+#include "tests/support/files.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes pattern(size_t n, uint8_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 13 + seed + (i >> 10));
     return b;
-}
-
-bool write_file(const std::string &path, const Bytes &bytes) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 // A CPC 464 whose RAM, registers and system ROM are known, and a ROM

@@ -108,20 +108,3 @@ Bytes ZipBuilder::build() {
     put(zip, comment);
     return zip;
 }
-
-bool write_file(const std::string &path, const Bytes &bytes) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-Bytes read_file(const std::string &path) {
-    Bytes out;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}

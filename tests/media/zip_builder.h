@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/files.h"
 
 // Raw deflate data (no zlib header) of `data`.
 Bytes deflate_raw(const Bytes &data, int level = 6);
@@ -41,7 +41,3 @@ struct ZipBuilder {
     ZipMember &add(std::string name, Bytes data, uint16_t method = 8);
     Bytes build();
 };
-
-// Writes bytes to a file; false on any error.
-bool write_file(const std::string &path, const Bytes &bytes);
-Bytes read_file(const std::string &path);
