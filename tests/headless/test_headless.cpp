@@ -1,67 +1,22 @@
 // orvix-headless run end to end on test_rom.asm: the picture it leaves, the
 // RAM the program wrote from the keys it was typed, and the tone it sounded.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "media/media.h"
+#include "tests/headless/headless_test.h"
 
 namespace {
 
-std::vector<uint8_t> slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string shell_quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct RunResult {
-    int status;
-    std::string out, err;
-};
-
-class Headless : public ::testing::Test {
+class Headless : public HeadlessTest {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / ("orvix-headless-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    RunResult run(const std::vector<std::string> &args) {
-        std::string cmd = shell_quote(ORVIX_HEADLESS);
-        for (const std::string &a : args) cmd += " " + shell_quote(a);
-        const fs::path out = dir / "stdout", err = dir / "stderr";
-        cmd += " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string());
-        const int raw = std::system(cmd.c_str());
-        RunResult r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        const auto o = slurp(out), e = slurp(err);
-        r.out.assign(o.begin(), o.end());
-        r.err.assign(e.begin(), e.end());
-        return r;
-    }
-
     fs::path upper_rom(uint8_t first) {
-        std::vector<uint8_t> image(16384, 0);
+        Bytes image(16384, 0);
         image[0] = first;
         const fs::path p = dir / "upper.rom";
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(image.data()), 16384);
+        EXPECT_TRUE(write_file(p.string(), image));
         return p;
     }
 };
@@ -73,7 +28,7 @@ struct Picture {
 };
 
 Picture read_ppm(const fs::path &p) {
-    const std::vector<uint8_t> data = slurp(p);
+    const Bytes data = read_file(p.string());
     Picture pic;
     int consumed = 0;
     const std::string head(data.begin(), data.begin() + static_cast<long>(std::min<size_t>(data.size(), 32)));
@@ -87,7 +42,7 @@ Picture read_ppm(const fs::path &p) {
 // line: a black border 32 pixels wide round the 320 x 200 screen, blue paper,
 // ORVIX in yellow on character row 0 and, once K was read, KEY in red on row 2.
 Picture expected_picture(bool key_text, unsigned sx, unsigned sy) {
-    const std::vector<uint8_t> rom = slurp(HEADLESS_TEST_ROM);
+    const Bytes rom = read_file(HEADLESS_TEST_ROM);
     const uint8_t *font = rom.data() + 0x1000;
     struct Rgb {
         uint8_t r, g, b;
@@ -113,10 +68,6 @@ Picture expected_picture(bool key_text, unsigned sx, unsigned sy) {
     return pic;
 }
 
-uint32_t le32(const std::vector<uint8_t> &v, size_t at) {
-    return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | static_cast<uint32_t>(v[at + 3]) << 24;
-}
-
 TEST_F(Headless, TestRomDrawsReadsKeysAndSounds) {
     const fs::path shot = dir / "shot.ppm", ram = dir / "ram.bin", wav = dir / "sound.wav";
     // The quote is Shift+2; K comes six frames later, at frame 26.
@@ -137,7 +88,7 @@ TEST_F(Headless, TestRomDrawsReadsKeysAndSounds) {
     EXPECT_GT(frames, 40.0);
     EXPECT_LT(frames, 42.0);
 
-    const std::vector<uint8_t> mem = slurp(ram);
+    const Bytes mem = read_file(ram.string());
     ASSERT_EQ(mem.size(), 131072u);
     for (int row = 0; row < 10; ++row) {
         EXPECT_EQ(mem[0x8010 + row], row == 2 ? 0xDF : row == 8 ? 0xFD : 0xFF) << "first keys, row " << row;
@@ -152,15 +103,15 @@ TEST_F(Headless, TestRomDrawsReadsKeysAndSounds) {
 
     EXPECT_TRUE(read_ppm(shot) == expected_picture(true, 1, 1));
 
-    const std::vector<uint8_t> w = slurp(wav);
+    const Bytes w = read_file(wav.string());
     ASSERT_GE(w.size(), 44u);
     EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(w.begin() + 8, w.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(le32(w, 24), 22050u);
+    EXPECT_EQ(get_le32(&w[24]), 22050u);
     EXPECT_EQ(w[22], 1);    // mono
     EXPECT_EQ(w[34], 8);    // bits per sample
     ASSERT_EQ(std::string(w.begin() + 36, w.begin() + 40), "data");
-    ASSERT_EQ(le32(w, 40), 40u * 441);
+    ASSERT_EQ(get_le32(&w[40]), 40u * 441);
     const std::vector<uint8_t> s(w.begin() + 44, w.begin() + 44 + 40 * 441);
     // Silent until K is read during frame 26, then a 0/80 square wave.
     size_t onset = 0;
@@ -184,7 +135,7 @@ TEST_F(Headless, DoubledViewOnA464) {
                        "--shot", shot.string(), "--ram", ram.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(read_ppm(shot) == expected_picture(false, 2, 2));
-    const std::vector<uint8_t> mem = slurp(ram);
+    const Bytes mem = read_file(ram.string());
     ASSERT_EQ(mem.size(), 131072u);
     EXPECT_EQ(mem[0x4000], 0xA5);    // a 464 has no second 64 KB to bank
     EXPECT_EQ(mem[0x10000], 0x00);
@@ -194,7 +145,7 @@ TEST_F(Headless, DoubledViewOnA464) {
 TEST_F(Headless, BadInvocationsFailWithAMessage) {
     const std::string rom = HEADLESS_TEST_ROM;
     const fs::path short_rom = dir / "short.rom";
-    std::ofstream(short_rom, std::ios::binary).write("\xF3", 1);
+    ASSERT_TRUE(write_file(short_rom.string(), {0xF3}));
     struct Case {
         std::vector<std::string> args;
         const char *message;

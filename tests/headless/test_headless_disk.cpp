@@ -1,60 +1,15 @@
 // orvix-headless with a disc in each drive, read through the ports by
 // disk_rom.asm.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/headless/headless_test.h"
 #include "tests/media/dsk_builder.h"
-#include "tests/support/files.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string shell_quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class HeadlessDisk : public ::testing::Test {
+class HeadlessDisk : public HeadlessTest {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("orvix-headless-disk-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-               "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs the driver; its exit status, with what it wrote to stderr in `err`.
-    int run(const std::vector<std::string> &args, std::string &err) {
-        std::string cmd = shell_quote(ORVIX_HEADLESS);
-        for (const std::string &a : args) cmd += " " + shell_quote(a);
-        const fs::path err_file = dir / "stderr";
-        cmd += " >/dev/null 2>" + shell_quote(err_file.string());
-        const int raw = std::system(cmd.c_str());
-        const std::vector<uint8_t> e = slurp(err_file);
-        err.assign(e.begin(), e.end());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-
     std::string image(const char *name, const DskBuilder &b) {
         const fs::path p = dir / name;
         EXPECT_TRUE(write_file(p.string(), b.build()));
@@ -75,13 +30,10 @@ TEST_F(HeadlessDisk, AProgramReadsSectorsFromBothDrives) {
     const DskBuilder a = DskBuilder::uniform(false, 40, 1, 9, 2);
     const DskBuilder b = DskBuilder::uniform(true, 40, 2, 9, 2, 0x41);
     const fs::path ram = dir / "ram.bin";
-    std::string err;
-    ASSERT_EQ(run({"--rom", HEADLESS_DISK_ROM, "--disk-a", image("a.dsk", a), "--disk-b=" + image("b.dsk", b),
-                   "--frames", "3", "--ram", ram.string()},
-                  err),
-              0)
-        << err;
-    const std::vector<uint8_t> mem = slurp(ram);
+    const RunResult r = run({"--rom", HEADLESS_DISK_ROM, "--disk-a", image("a.dsk", a), "--disk-b=" + image("b.dsk", b),
+                             "--frames", "3", "--ram", ram.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes mem = read_file(ram.string());
     ASSERT_EQ(mem.size(), 131072u);
     EXPECT_EQ(mem[0x8020], 0xAA);
     EXPECT_EQ(std::vector<uint8_t>(&mem[0x8000], &mem[0x8002]), (std::vector<uint8_t>{0x20, 1}));
@@ -105,9 +57,9 @@ TEST_F(HeadlessDisk, AnImageThatDoesNotLoadStopsTheRunWithItsMessage) {
     for (const auto &c : cases) {
         std::vector<std::string> args = {"--rom", HEADLESS_DISK_ROM, "--frames", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        std::string err;
-        EXPECT_EQ(run(args, err), 2) << c.message;
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 

@@ -1,71 +1,33 @@
 // orvix-headless --sna: a snapshot of sna_program.asm, taken in the middle
 // of a routine with an interrupt pending, runs on from where it was taken.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "media/media.h"
+#include "tests/headless/headless_test.h"
 #include "tests/media/sna_builder.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void spill(const fs::path &p, const Bytes &b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<long>(b.size()));
-}
-
-std::string shell_quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-unsigned word(const Bytes &ram, size_t at) { return ram[at] | ram[at + 1] << 8; }
-
-class HeadlessSnapshot : public ::testing::Test {
+class HeadlessSnapshot : public HeadlessTest {
 protected:
-    fs::path dir;
-
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("orvix-headless-sna-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-               "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        HeadlessTest::SetUp();
         fs::create_directories(dir / "roms");
         // The driver needs a system ROM; the snapshot keeps it paged out.
-        spill(dir / "roms" / "system.rom", Bytes(32768, 0));
+        ASSERT_TRUE(write_file((dir / "roms" / "system.rom").string(), Bytes(32768, 0)));
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    int run(const std::vector<std::string> &args, std::string *err = nullptr) {
-        std::string cmd = shell_quote(ORVIX_HEADLESS) + " --rom " + shell_quote((dir / "roms" / "system.rom").string());
-        for (const std::string &a : args) cmd += " " + shell_quote(a);
-        cmd += " >" + shell_quote((dir / "stdout").string()) + " 2>" + shell_quote((dir / "stderr").string());
-        const int raw = std::system(cmd.c_str());
-        if (err) {
-            const Bytes e = slurp(dir / "stderr");
-            err->assign(e.begin(), e.end());
-        }
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    RunResult run_with_rom(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--rom", (dir / "roms" / "system.rom").string()});
+        return run(args);
     }
 };
+
+unsigned word(const Bytes &ram, size_t at) { return get_le16(&ram[at]); }
 
 // The snapshot: taken at `resume` (0x0200) with `back` (0x0300) on the
 // stack, an interrupt pending mid-frame, IM 1 and the interrupts on, both
@@ -81,7 +43,7 @@ SnaBuilder program_snapshot() {
     h.inks[16] = 0x0C;
     const uint8_t psg[16] = {142, 0, 0, 0, 0, 0, 0, 0x3E, 15, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(h.psg_regs, psg, sizeof psg);
-    const Bytes program = slurp(HEADLESS_SNA_PROGRAM);
+    const Bytes program = read_file(HEADLESS_SNA_PROGRAM);
     std::copy(program.begin(), program.end(), b.ram.begin());
     b.ram[0xBFF0] = 0x00, b.ram[0xBFF1] = 0x03;   // the caller's return address
     b.ram[0x9002] = 1000 & 0xFF, b.ram[0x9003] = 1000 >> 8;
@@ -89,17 +51,14 @@ SnaBuilder program_snapshot() {
 }
 
 TEST_F(HeadlessSnapshot, RunsOnFromWhereItWasTaken) {
-    ASSERT_FALSE(slurp(HEADLESS_SNA_PROGRAM).empty());
+    ASSERT_FALSE(read_file(HEADLESS_SNA_PROGRAM).empty());
     ASSERT_TRUE(program_snapshot().write((dir / "prog.sna").string()));
     const fs::path ram = dir / "ram.bin", shot = dir / "shot.ppm", wav = dir / "sound.wav";
-    std::string err;
-    ASSERT_EQ(run({"--sna", (dir / "prog.sna").string(), "--frames", "10", "--ram", ram.string(), "--shot",
-                   shot.string(), "--wav", wav.string()},
-                  &err),
-              0)
-        << err;
+    const RunResult r = run_with_rom({"--sna", (dir / "prog.sna").string(), "--frames", "10", "--ram", ram.string(),
+                                      "--shot", shot.string(), "--wav", wav.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
 
-    const Bytes m = slurp(ram);
+    const Bytes m = read_file(ram.string());
     ASSERT_EQ(m.size(), 131072u);
     EXPECT_EQ(m[0x9004], 0) << "started from 0x0000";
     // The registers as the snapshot held them.
@@ -122,7 +81,7 @@ TEST_F(HeadlessSnapshot, RunsOnFromWhereItWasTaken) {
     EXPECT_LE(passes, ticks);
 
     // The picture: the restored inks on the restored CRTC's screen.
-    const Bytes ppm = slurp(shot);
+    const Bytes ppm = read_file(shot.string());
     const std::string head = "P6\n384 264\n255\n";
     ASSERT_GE(ppm.size(), head.size() + 384 * 264 * 3);
     ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(head.size())), head);
@@ -134,7 +93,7 @@ TEST_F(HeadlessSnapshot, RunsOnFromWhereItWasTaken) {
     EXPECT_EQ(rgb(192, 132), (std::vector<unsigned>{0, 0, 154}));
 
     // The tone: 440 Hz at full level, 88 periods in 10 frames.
-    const Bytes w = slurp(wav);
+    const Bytes w = read_file(wav.string());
     ASSERT_GT(w.size(), 44u);
     unsigned rises = 0;
     for (size_t i = 45; i < w.size(); ++i) rises += w[i - 1] == 0 && w[i] == 80;
@@ -143,19 +102,22 @@ TEST_F(HeadlessSnapshot, RunsOnFromWhereItWasTaken) {
 }
 
 TEST_F(HeadlessSnapshot, LoadErrorsAreReported) {
-    std::string err;
-    EXPECT_EQ(run({"--sna", (dir / "absent.sna").string()}, &err), 2);
-    EXPECT_NE(err.find("The selected file could not be found!"), std::string::npos) << err;
+    RunResult r = run_with_rom({"--sna", (dir / "absent.sna").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("The selected file could not be found!"), std::string::npos) << r.err;
 
     // A CPC 464 snapshot on the 6128: its ROM is looked for beside --rom.
     SnaBuilder b = program_snapshot();
     b.header.model = 0;
     ASSERT_TRUE(b.write((dir / "464.sna").string()));
-    EXPECT_EQ(run({"--sna", (dir / "464.sna").string(), "--frames", "1"}, &err), 2);
-    EXPECT_NE(err.find("The selected snapshot uses a CPC model for which the ROM file is missing!"), std::string::npos)
-        << err;
-    spill(dir / "roms" / "cpc464.rom", Bytes(32768, 0));
-    EXPECT_EQ(run({"--sna", (dir / "464.sna").string(), "--frames", "1"}, &err), 0) << err;
+    r = run_with_rom({"--sna", (dir / "464.sna").string(), "--frames", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("The selected snapshot uses a CPC model for which the ROM file is missing!"),
+              std::string::npos)
+        << r.err;
+    ASSERT_TRUE(write_file((dir / "roms" / "cpc464.rom").string(), Bytes(32768, 0)));
+    r = run_with_rom({"--sna", (dir / "464.sna").string(), "--frames", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace
