@@ -94,12 +94,3 @@ inline DskBuilder nine_sector_disc(unsigned tracks = 40, unsigned sides = 1) {
 
 // The bytes a sector of a builder image holds.
 inline Bytes image_sector(const DskBuilder &b, size_t entry, size_t k) { return b.sector_bytes(entry, k); }
-
-inline Bytes concat_sectors(const DskBuilder &b, size_t entry, std::initializer_list<size_t> sectors) {
-    Bytes out;
-    for (size_t k : sectors) {
-        Bytes s = b.sector_bytes(entry, k);
-        out.insert(out.end(), s.begin(), s.end());
-    }
-    return out;
-}

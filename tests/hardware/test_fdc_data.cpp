@@ -21,9 +21,7 @@ TEST_F(Fdc, ReadDataOfOneAndOfNineSectors) {
 
     EXPECT_EQ(read_command(data_command(0x46, 0x00, 0, 0, 0xC1, 2, 0xC9), &data),
               (Bytes{0x40, 0x80, 0, 0, 0, 0xC9, 2}));
-    Bytes all;
-    for (int k = 0; k < 9; ++k) all = concat({all, image_sector(disc, 0, k)});
-    EXPECT_EQ(data, all);
+    EXPECT_EQ(data, disc.sectors_bytes(0, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(Fdc, MissingSectors) {
@@ -144,9 +142,9 @@ TEST_F(Fdc, OnlyAWeakSectorReadToItsEndIsChanged) {
     // ... leaves no sector of the next command changed ...
     Bytes data;
     read_command(data_command(0x42, 0, 0, 0, 1, 2, 3), &data);
-    EXPECT_EQ(data, concat({image_sector(disc, 0, 0), image_sector(disc, 0, 1), image_sector(disc, 0, 2)}));
+    EXPECT_EQ(data, disc.sectors_bytes(0, {0, 1, 2}));
     read_command(data_command(0x42, 0, 0, 0, 1, 2, 3), &data);
-    EXPECT_EQ(data, concat({image_sector(disc, 0, 0), image_sector(disc, 0, 1), image_sector(disc, 0, 2)}));
+    EXPECT_EQ(data, disc.sectors_bytes(0, {0, 1, 2}));
     // ... and neither does a weak sector skipped on the way to a normal one.
     for (int pass = 0; pass < 2; ++pass) {
         read_command(data_command(0x66, 0, 0, 0, 2, 2, 3), &data);
@@ -169,7 +167,7 @@ TEST_F(Fdc, AWeakSectorChangesOnlyWithinItsTrack) {
     send({0x0F, 0x00, 1});
     Bytes data;
     EXPECT_EQ(read_command(data_command(0x46, 0, 1, 0, 0xC1, 2, 0xC2), &data)[1], 0x80);
-    EXPECT_EQ(data, concat({image_sector(disc, 1, 0), image_sector(disc, 1, 1)}));
+    EXPECT_EQ(data, disc.sectors_bytes(1, {0, 1}));
 }
 
 TEST_F(Fdc, ReadTrackCountsSectorsInPhysicalOrder) {
@@ -177,9 +175,7 @@ TEST_F(Fdc, ReadTrackCountsSectorsInPhysicalOrder) {
     insert(drive_a, disc);
     Bytes data;
     EXPECT_EQ(read_command(data_command(0x42, 0, 0, 0, 0x77, 2, 12), &data), (Bytes{0x40, 0x84, 0, 0, 0, 12, 2}));
-    Bytes want;
-    for (int k : {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2}) want = concat({want, image_sector(disc, 0, k)});
-    EXPECT_EQ(data, want);
+    EXPECT_EQ(data, disc.sectors_bytes(0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2}));
     EXPECT_EQ(read_command(data_command(0x42, 0, 0, 0, 1, 2, 9)), (Bytes{0x40, 0x80, 0, 0, 0, 9, 2}));
 }
 

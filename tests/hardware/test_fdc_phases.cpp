@@ -283,7 +283,7 @@ TEST_F(Fdc, TheProcessorReachesTheControllerThroughItsPorts) {
     port_send(data_command(0x46, 0x00, 3, 0, 0xC2, 2, 0xC3));
     Bytes data;
     while (z80_port_in(0xFB7E, 0) == 0xF0 && data.size() <= 1024) data.push_back(z80_port_in(0xFB7F, 0));
-    EXPECT_EQ(data, concat_sectors(disc, 3, {1, 2}));
+    EXPECT_EQ(data, disc.sectors_bytes(3, {1, 2}));
     Bytes result;
     while (z80_port_in(0xFB7E, 0) == 0xD0 && result.size() < 8) result.push_back(z80_port_in(0xFB7F, 0));
     EXPECT_EQ(result, (Bytes{0x40, 0x80, 0, 3, 0, 0xC3, 2}));

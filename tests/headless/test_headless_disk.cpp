@@ -17,15 +17,6 @@ protected:
     }
 };
 
-std::vector<uint8_t> sectors(const DskBuilder &b, size_t entry, std::initializer_list<size_t> ks) {
-    std::vector<uint8_t> out;
-    for (size_t k : ks) {
-        const std::vector<uint8_t> s = b.sector_bytes(entry, k);
-        out.insert(out.end(), s.begin(), s.end());
-    }
-    return out;
-}
-
 TEST_F(HeadlessDisk, AProgramReadsSectorsFromBothDrives) {
     const DskBuilder a = DskBuilder::uniform(false, 40, 1, 9, 2);
     const DskBuilder b = DskBuilder::uniform(true, 40, 2, 9, 2, 0x41);
@@ -39,8 +30,8 @@ TEST_F(HeadlessDisk, AProgramReadsSectorsFromBothDrives) {
     EXPECT_EQ(std::vector<uint8_t>(&mem[0x8000], &mem[0x8002]), (std::vector<uint8_t>{0x20, 1}));
     EXPECT_EQ(std::vector<uint8_t>(&mem[0x8008], &mem[0x800F]), (std::vector<uint8_t>{0x40, 0x80, 0, 1, 0, 0xC3, 2}));
     EXPECT_EQ(std::vector<uint8_t>(&mem[0x8010], &mem[0x8017]), (std::vector<uint8_t>{0x41, 0x80, 0, 0, 0, 0x41, 2}));
-    EXPECT_EQ(std::vector<uint8_t>(&mem[0x9000], &mem[0x9400]), sectors(a, 1, {1, 2}));
-    EXPECT_EQ(std::vector<uint8_t>(&mem[0x9400], &mem[0x9600]), sectors(b, 0, {0}));
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x9000], &mem[0x9400]), a.sectors_bytes(1, {1, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(&mem[0x9400], &mem[0x9600]), b.sectors_bytes(0, {0}));
 }
 
 TEST_F(HeadlessDisk, AnImageThatDoesNotLoadStopsTheRunWithItsMessage) {

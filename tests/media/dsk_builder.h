@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 struct DskSector {
@@ -66,6 +67,16 @@ struct DskBuilder {
                               : size_t(128) << t.size_code;
         std::vector<uint8_t> out(len);
         for (size_t i = 0; i < len; ++i) out[i] = i < s.data.size() ? s.data[i] : pattern(entry, k, i);
+        return out;
+    }
+
+    // Bytes of sectors of one entry, one after the other.
+    std::vector<uint8_t> sectors_bytes(size_t entry, std::initializer_list<size_t> ks) const {
+        std::vector<uint8_t> out;
+        for (size_t k : ks) {
+            const std::vector<uint8_t> s = sector_bytes(entry, k);
+            out.insert(out.end(), s.begin(), s.end());
+        }
         return out;
     }
 
