@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "media/disk_image.h"
 #include "media/media.h"
 #include "tests/media/dsk_builder.h"
+#include "tests/media/scratch_dir.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -28,19 +28,6 @@ int load_bytes(const std::vector<uint8_t> &bytes, DiskDrive *drive, long *positi
 uint32_t slot_offset(const DiskDrive &d, unsigned entry) {
     return disk_track_offset(d, d.track_table[entry].track);
 }
-
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        char name[] = "/tmp/orvix-dsk-XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string at(const char *name) const { return path + "/" + name; }
-};
 
 TEST(DiskImage, TwoSidedStandardImageFillsTheTableInFileOrder) {
     DskBuilder b = DskBuilder::uniform(false, 40, 2, 9, 2);
@@ -218,7 +205,7 @@ TEST(DiskImage, TrackBufferCapacityBoundary) {
 }
 
 TEST(DiskImage, EveryFailureAfterAGoodLoadEmptiesTheDrive) {
-    ScratchFolder dir;
+    ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
     DskBuilder good = DskBuilder::uniform(false, 40, 2, 9, 2);
     ASSERT_TRUE(write_file(dir.at("good.dsk"), good.build()));
