@@ -5,6 +5,7 @@
 
 #include "hardware/psg.h"
 #include "hardware/settings.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -16,13 +17,8 @@ void reg(unsigned r, uint8_t v) {
 void frame(benchmark::State &state) {
     const uint32_t rate = static_cast<uint32_t>(state.range(0));
     psg_power_on();
-    emulate_AY = 1;
     stereo = static_cast<int32_t>(state.range(1));
-    psg_step = psg_step_for_rate(rate);
-    const uint32_t per_frame = rate / 50;
-    psg_build_line_table(per_frame, 312);
-    sound_buf_start = sound_buf_write = sound_buf_storage;
-    sound_buf_end = sound_buf_storage + (5 * per_frame << stereo);
+    const uint32_t per_frame = attach_sound(rate);
     const uint8_t regs[14] = {100, 0, 37, 1, 250, 0, 3, 0x30, 15, 0x10, 12, 2, 0, 14};
     for (unsigned r = 0; r < 14; ++r) reg(r, regs[r]);
     for (auto _ : state) {

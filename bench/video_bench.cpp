@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "hardware/crtc.h"
 #include "hardware/gate_array.h"
-#include "hardware/ports.h"
-#include "hardware/ppi.h"
-#include "hardware/psg.h"
 #include "hardware/renderers.h"
-#include "hardware/settings.h"
 #include "hardware/video.h"
 #include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 int main(int argc, char **argv) {
     long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
@@ -34,15 +30,7 @@ int main(int argc, char **argv) {
     }
     std::memcpy(system_rom, rom.data(), std::min(rom.size(), sizeof system_rom));
 
-    settings_power_on();
-    cpc_model = 2;
-    crtc_power_on();
-    video_power_on();
-    renderers_power_on();
-    ga_power_on();
-    ports_power_on();
-    ppi_power_on();
-    psg_power_on();
+    power_on_machine();
     std::vector<uint8_t> bitmap(BITMAP_WIDTH * BITMAP_HEIGHT, 0);
     renderers_attach_bitmap(bitmap.data(), 1, 1);
 

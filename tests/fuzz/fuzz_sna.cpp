@@ -17,27 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "core/z80.h"
-#include "hardware/crtc.h"
-#include "hardware/fdc.h"
-#include "hardware/gate_array.h"
-#include "hardware/keyboard.h"
-#include "hardware/multiface.h"
-#include "hardware/ports.h"
-#include "hardware/ppi.h"
-#include "hardware/psg.h"
-#include "hardware/renderers.h"
-#include "hardware/settings.h"
 #include "hardware/snapshot.h"
-#include "hardware/video.h"
 #include "media/media.h"
 #include "media/snapshot_file.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 namespace {
 
-constexpr uint32_t RATE = 22050, PER_FRAME = RATE / 50;
 constexpr uint16_t PC_SENTINEL = 0xBEEF;
 
 std::vector<uint8_t> rom_6128(sizeof system_rom), rom_464(sizeof system_rom);
@@ -72,36 +60,15 @@ void make_rom_dir() {
 // A CPC 6128 at power-on with a bitmap and a sound ring attached, the way
 // the emulator starts.
 void power_on(uint8_t host) {
-    settings_power_on();
-    cpc_model = 2;
+    power_on_machine();
+    z80_regs.pc = PC_SENTINEL;
     rom_path = rom_dir;
     std::memcpy(system_rom, rom_6128.data(), sizeof system_rom);
     stereo = host & 1;
     double_x = (host >> 1) & 1;
     double_y = (host >> 2) & 3;
-    emulate_AY = 1;
-    crtc_power_on();
-    video_power_on();
-    renderers_power_on();
-    ga_power_on();
-    ports_power_on();
-    ppi_power_on();
-    psg_power_on();
-    multiface_power_on();
-    keyboard_release_all();
-    fdc_power_on();
-    z80_power_on();
-    z80_regs.pc = PC_SENTINEL;
-
     renderers_attach_bitmap(bitmap.data(), double_x, double_y);
-
-    psg_step = psg_step_for_rate(RATE);
-    psg_build_line_table(PER_FRAME, 312);
-    psg_line_pos = line_sample_table;
-    const uint32_t bytes = PER_FRAME * (stereo ? 2 : 1);
-    sound_buf_start = sound_buf_storage;
-    sound_buf_end = sound_buf_storage + 5 * bytes;
-    sound_buf_write = sound_buf_start + 3 * bytes;
+    attach_sound(22050);
 }
 
 int load(const uint8_t *data, size_t size) {

@@ -1,15 +1,12 @@
-// The video harness's machine with every other device at its power-on state
-// too, for the tests of the machine reset, the snapshot mapping and the
+// The video harness's machine with the sound's step and a clean snapshot
+// header, for the tests of the machine reset, the snapshot mapping and the
 // Multiface.
 #pragma once
 
 #include <cstring>
 
 #include "core/z80.h"
-#include "hardware/fdc.h"
 #include "hardware/gate_array.h"
-#include "hardware/keyboard.h"
-#include "hardware/multiface.h"
 #include "hardware/psg.h"
 #include "media/media.h"
 #include "video_harness.h"
@@ -18,9 +15,6 @@ class MachineState : public VideoHarness {
 public:
     void SetUp() override {
         VideoHarness::SetUp();
-        multiface_power_on();
-        keyboard_release_all();
-        fdc_power_on();
         psg_step = psg_step_for_rate(22050);
         std::memset(work_buffer, 0, 256);
     }

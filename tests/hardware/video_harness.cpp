@@ -1,25 +1,9 @@
 #include "video_harness.h"
 
-#include "hardware/crtc.h"
-#include "hardware/gate_array.h"
-#include "hardware/ports.h"
-#include "hardware/ppi.h"
-#include "hardware/psg.h"
-#include "hardware/renderers.h"
-#include "hardware/settings.h"
-#include "hardware/video.h"
+#include "tests/support/machine.h"
 
 void VideoHarness::SetUp() {
-    settings_power_on();
-    cpc_model = 2;
-    crtc_power_on();
-    video_power_on();
-    renderers_power_on();
-    ga_power_on();
-    ports_power_on();
-    ppi_power_on();
-    psg_power_on();
-    z80_power_on();
+    power_on_machine();
     attach_bitmap();
 }
 

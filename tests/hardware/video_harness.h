@@ -1,5 +1,5 @@
-// A headless CPC for the device tests: power-on of every device this side of
-// the port dispatch, a full-size bitmap, and a scripted stand-in for the Z80
+// A headless CPC for the device tests: the whole machine at power-on, a
+// full-size bitmap, and a scripted stand-in for the Z80
 // that advances the hardware N characters and then makes a port access, in
 // the order the core makes them.
 #pragma once

@@ -23,6 +23,7 @@
 #include "hardware/video.h"
 #include "media/disk_image.h"
 #include "media/snapshot_file.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -394,17 +395,10 @@ int main(int argc, char **argv) {
     std::vector<uint8_t> bitmap(size_t{BITMAP_WIDTH} * BITMAP_HEIGHT, 0);
     renderers_attach_bitmap(bitmap.data(), double_x, double_y);
 
-    // The sound: five frames of 22050 Hz mono, written three frames ahead of
-    // where a player would start, every line's share from the frame's table.
-    const uint32_t rate = 22050, per_frame = rate / 50;
-    emulate_AY = 1;
+    // The sound: 22050 Hz mono.
+    const uint32_t rate = 22050;
     stereo = 0;
-    psg_step = psg_step_for_rate(rate);
-    psg_build_line_table(per_frame, 312);
-    psg_line_pos = line_sample_table;
-    sound_buf_start = sound_buf_storage;
-    sound_buf_end = sound_buf_storage + 5 * per_frame;
-    sound_buf_write = sound_buf_start + 3 * per_frame;
+    attach_sound(rate);
     std::vector<uint8_t> samples;
 
     // Last, over the machine as set up, as the emulator loads one between

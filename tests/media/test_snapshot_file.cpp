@@ -22,6 +22,7 @@
 #include "scratch_dir.h"
 #include "sna_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -40,22 +41,13 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(dir.path.empty());
-        settings_power_on();
-        crtc_power_on();
-        video_power_on();
-        ga_power_on();
-        ports_power_on();
-        ppi_power_on();
-        psg_power_on();
-        multiface_power_on();
-        fdc_reset();
+        power_on_machine();
         rom_path = dir.path;
         ASSERT_TRUE(write_file(dir.at("cpc664.rom"), rom664));
         ASSERT_TRUE(write_file(dir.at("cpc6128.rom"), rom6128));
         cpc_model = 0;
         std::memcpy(system_rom, rom464.data(), rom464.size());
         std::memset(cpc_ram, 0xAA, sizeof cpc_ram);
-        z80_regs = Z80Regs{};
         z80_regs.pc = 0x1234;
     }
 
