@@ -5,36 +5,11 @@ namespace {
 
 class BitPages : public Z80Test {
 protected:
-    // Operand z of a CB code: B, C, D, E, H, L, (HL) at 0x9000, A.
-    static void set_operand(int z, uint8_t v) {
-        switch (z) {
-        case 0: z80_regs.bc = (z80_regs.bc & 0x00FF) | v << 8; break;
-        case 1: z80_regs.bc = (z80_regs.bc & 0xFF00) | v; break;
-        case 2: z80_regs.de = (z80_regs.de & 0x00FF) | v << 8; break;
-        case 3: z80_regs.de = (z80_regs.de & 0xFF00) | v; break;
-        case 4: z80_regs.hl = (z80_regs.hl & 0x00FF) | v << 8; break;
-        case 5: z80_regs.hl = (z80_regs.hl & 0xFF00) | v; break;
-        case 6: ram_at(0x9000) = v; break;
-        default: set_af(v, f()); break;
-        }
-    }
-    static uint8_t operand(int z) {
-        switch (z) {
-        case 0: return static_cast<uint8_t>(z80_regs.bc >> 8);
-        case 1: return static_cast<uint8_t>(z80_regs.bc);
-        case 2: return static_cast<uint8_t>(z80_regs.de >> 8);
-        case 3: return static_cast<uint8_t>(z80_regs.de);
-        case 4: return static_cast<uint8_t>(z80_regs.hl >> 8);
-        case 5: return static_cast<uint8_t>(z80_regs.hl);
-        case 6: return ram_at(0x9000);
-        default: return a();
-        }
-    }
-    // Runs CB op on operand z holding v, with F = f before.
+    // Runs CB op on its operand holding v, with F = flags before; (HL) is 0x9000.
     static void run_cb(uint8_t op, uint8_t v, uint8_t flags) {
         z80_regs.hl = 0x9000;
         set_af(0, flags);
-        set_operand(op & 7, v);
+        set_reg8(op & 7, v);
         load(0x8000, {0xCB, op});
         step();
     }
@@ -66,7 +41,7 @@ TEST_F(BitPages, ShiftsAndRotatesRebuildF) {
         for (int z = 0; z < 8; ++z) {
             SetUp();
             run_cb(static_cast<uint8_t>(c.y * 8 + z), c.v, c.f);
-            EXPECT_EQ(operand(z), c.result) << c.what << " operand " << z;
+            EXPECT_EQ(reg8(z), c.result) << c.what << " operand " << z;
             EXPECT_EQ(f(), c.f_after) << c.what << " operand " << z;
         }
     }
@@ -88,7 +63,7 @@ TEST_F(BitPages, BitTestsWriteNothing) {
             SetUp();
             run_cb(static_cast<uint8_t>(0x40 + c.b * 8 + z), c.v, c.f);
             EXPECT_EQ(f(), c.f_after) << c.what << " operand " << z;
-            EXPECT_EQ(operand(z), c.v) << c.what << " operand " << z;
+            EXPECT_EQ(reg8(z), c.v) << c.what << " operand " << z;
         }
     }
 }
@@ -98,11 +73,11 @@ TEST_F(BitPages, ResAndSetLeaveEveryFlagBit) {
         for (int z = 0; z < 8; ++z) {
             SetUp();
             run_cb(static_cast<uint8_t>(0x80 + b * 8 + z), 0xFF, 0x28);
-            EXPECT_EQ(operand(z), static_cast<uint8_t>(~(1 << b))) << "RES " << b << "," << z;
+            EXPECT_EQ(reg8(z), static_cast<uint8_t>(~(1 << b))) << "RES " << b << "," << z;
             EXPECT_EQ(f(), 0x28);
             SetUp();
             run_cb(static_cast<uint8_t>(0xC0 + b * 8 + z), 0x00, 0xFF);
-            EXPECT_EQ(operand(z), 1 << b) << "SET " << b << "," << z;
+            EXPECT_EQ(reg8(z), 1 << b) << "SET " << b << "," << z;
             EXPECT_EQ(f(), 0xFF);
         }
     }

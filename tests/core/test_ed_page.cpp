@@ -9,18 +9,6 @@ namespace {
 
 using EdPage = Z80Test;
 
-uint8_t reg8(int r) {
-    switch (r) {
-    case 0: return static_cast<uint8_t>(z80_regs.bc >> 8);
-    case 1: return static_cast<uint8_t>(z80_regs.bc);
-    case 2: return static_cast<uint8_t>(z80_regs.de >> 8);
-    case 3: return static_cast<uint8_t>(z80_regs.de);
-    case 4: return static_cast<uint8_t>(z80_regs.hl >> 8);
-    case 5: return static_cast<uint8_t>(z80_regs.hl);
-    default: return static_cast<uint8_t>(z80_regs.af);
-    }
-}
-
 TEST_F(EdPage, InputThroughBcSetsFlagsFromTheByteAndKeepsCarry) {
     struct Case {
         uint8_t in, f, f_after;

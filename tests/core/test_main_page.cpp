@@ -111,10 +111,8 @@ TEST_F(MainPage, RegisterLoadsCopyExactlyOneRegister) {
             uint8_t before[8] = {0x11, 0x22, 0x33, 0x44, 0x90, 0x66, 0x77, 0x88};
             load(0x8000, {static_cast<uint8_t>(0x40 + 8 * dst + src)});
             EXPECT_EQ(step(), dst == 6 || src == 6 ? 8 : 4);
-            uint8_t after[8] = {static_cast<uint8_t>(z80_regs.bc >> 8), static_cast<uint8_t>(z80_regs.bc),
-                                static_cast<uint8_t>(z80_regs.de >> 8), static_cast<uint8_t>(z80_regs.de),
-                                static_cast<uint8_t>(z80_regs.hl >> 8), static_cast<uint8_t>(z80_regs.hl),
-                                ram_at(static_cast<uint16_t>(z80_regs.hl)), a()};
+            uint8_t after[8];
+            for (int r = 0; r < 8; ++r) after[r] = reg8(r);
             if (dst == 6) after[6] = ram_at(0x9066);
             for (int r = 0; r < 8; ++r) {
                 uint8_t want = r == dst ? before[src] : before[r];

@@ -86,6 +86,32 @@ void Z80Test::load(uint16_t pc, std::initializer_list<uint8_t> bytes) {
     z80_regs.pc = pc;
 }
 
+uint8_t Z80Test::reg8(int r) {
+    switch (r) {
+    case 0: return static_cast<uint8_t>(z80_regs.bc >> 8);
+    case 1: return static_cast<uint8_t>(z80_regs.bc);
+    case 2: return static_cast<uint8_t>(z80_regs.de >> 8);
+    case 3: return static_cast<uint8_t>(z80_regs.de);
+    case 4: return static_cast<uint8_t>(z80_regs.hl >> 8);
+    case 5: return static_cast<uint8_t>(z80_regs.hl);
+    case 6: return ram_at(static_cast<uint16_t>(z80_regs.hl));
+    default: return a();
+    }
+}
+
+void Z80Test::set_reg8(int r, uint8_t v) {
+    switch (r) {
+    case 0: z80_regs.bc = (z80_regs.bc & 0x00FF) | v << 8; break;
+    case 1: z80_regs.bc = (z80_regs.bc & 0xFF00) | v; break;
+    case 2: z80_regs.de = (z80_regs.de & 0x00FF) | v << 8; break;
+    case 3: z80_regs.de = (z80_regs.de & 0xFF00) | v; break;
+    case 4: z80_regs.hl = (z80_regs.hl & 0x00FF) | v << 8; break;
+    case 5: z80_regs.hl = (z80_regs.hl & 0xFF00) | v; break;
+    case 6: ram_at(static_cast<uint16_t>(z80_regs.hl)) = v; break;
+    default: set_af(v, f()); break;
+    }
+}
+
 int64_t Z80Test::elapsed() { return hooks::charged(); }
 
 int Z80Test::step() {

@@ -49,6 +49,11 @@ protected:
     // the balance it has still to catch up.
     static int64_t elapsed();
 
+    // The 8-bit operand an opcode's register field r names: B, C, D, E, H, L,
+    // (HL) as the RAM beneath HL, A.
+    static uint8_t reg8(int r);
+    static void set_reg8(int r, uint8_t v);
+
     static uint8_t a() { return static_cast<uint8_t>(z80_regs.af); }
     static uint8_t f() { return static_cast<uint8_t>(z80_regs.af >> 8); }
     static void set_af(uint8_t a, uint8_t f) { z80_regs.af = static_cast<uint32_t>(a | f << 8); }
