@@ -24,19 +24,7 @@ crtc_table:
         ds 0x100 - $, 0
 main:   ld sp,0xC000
         ld hl,crtc_table
-crtc_loop:
-        ld a,(hl)
-        cp 0xFF
-        jr z,crtc_done
-        ld bc,0xBC00
-        out (c),a
-        inc hl
-        ld a,(hl)
-        inc b
-        out (c),a
-        inc hl
-        jr crtc_loop
-crtc_done:
+        include "tests/hardware/crtc_pairs.inc"
         ld bc,0x7F00
         ld hl,inks
 ink_loop:

@@ -39,7 +39,9 @@ function(orvix_gtest name)
 endfunction()
 
 # A Z80 program assembled with Debian's z80asm into a raw binary:
-#   orvix_z80_program(out_var source.asm) sets out_var to the .bin path.
+#   orvix_z80_program(out_var source.asm [included files...]) sets out_var to
+#   the .bin path. A program includes files by their path from the project
+#   root, and names them here too so that a change to one assembles it again.
 find_program(Z80ASM z80asm)
 function(orvix_z80_program out src)
   if(NOT Z80ASM)
@@ -47,10 +49,14 @@ function(orvix_z80_program out src)
   endif()
   get_filename_component(stem ${src} NAME_WE)
   set(bin ${CMAKE_CURRENT_BINARY_DIR}/z80/${stem}.bin)
+  set(deps ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  foreach(included ${ARGN})
+    list(APPEND deps ${PROJECT_SOURCE_DIR}/${included})
+  endforeach()
   add_custom_command(OUTPUT ${bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/z80
-    COMMAND ${Z80ASM} -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${bin} ${CMAKE_CURRENT_SOURCE_DIR}/${src}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${src}
+    COMMAND ${Z80ASM} -I ${PROJECT_SOURCE_DIR} -o ${bin} ${CMAKE_CURRENT_SOURCE_DIR}/${src}
+    DEPENDS ${deps}
     COMMENT "Assembling ${src}")
   set(${out} ${bin} PARENT_SCOPE)
 endfunction()

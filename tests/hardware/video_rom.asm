@@ -38,19 +38,7 @@ options:
         ds 0x100 - $, 0
 main:   ld sp,0xC000
         ld hl,crtc_table
-crtc_loop:
-        ld a,(hl)
-        cp 0xFF
-        jr z,crtc_done
-        ld bc,0xBC00
-        out (c),a               ; select
-        inc hl
-        ld a,(hl)
-        inc b
-        out (c),a               ; write, at 0xBDxx
-        inc hl
-        jr crtc_loop
-crtc_done:
+        include "tests/hardware/crtc_pairs.inc"
         ld bc,0x7F00
         out (c),c               ; pen 0
         ld a,0x54               ; ink 0x14: index 0x24
