@@ -1,18 +1,13 @@
 // Writes the seed images of the disk image target with the tests' image
-// builder:   make_dsk_seeds DIR
+// builder:   make_dsk_seeds DIR...
 // The seeds in corpus/fuzz_dsk/ were made with it; run it again after changing it.
-#include <cstdio>
-#include <string>
-#include <utility>
-#include <vector>
-
+#include "tests/fuzz/seed_writer.h"
 #include "tests/media/dsk_builder.h"
-#include "tests/support/files.h"
 
 namespace {
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds() {
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+Seeds seeds() {
+    Seeds out;
     out.emplace_back("standard.dsk", DskBuilder::uniform(false, 3, 1, 4, 1).build());
     out.emplace_back("standard-2-sides.dsk", DskBuilder::uniform(false, 2, 2, 2, 1, 0x41).build());
     {
@@ -43,13 +38,4 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_dsk_seeds DIR\n");
-        return 2;
-    }
-    int status = 0;
-    for (const auto &s : seeds())
-        if (!write_file(std::string(argv[1]) + "/" + s.first, s.second)) status = 1;
-    return status;
-}
+int main(int argc, char **argv) { return write_seeds("make_dsk_seeds", argc, argv, seeds()); }

@@ -1,11 +1,7 @@
 // Writes the seed archives of the zip targets with the tests' zip builder:
 //   make_fuzz_seeds DIR...   (each DIR receives every seed)
 // The seeds in corpus/ were made with it; run it again after changing it.
-#include <cstdio>
-#include <string>
-#include <utility>
-#include <vector>
-
+#include "tests/fuzz/seed_writer.h"
 #include "tests/media/zip_builder.h"
 
 namespace {
@@ -16,8 +12,8 @@ Bytes pattern(size_t n, unsigned seed) {
     return b;
 }
 
-std::vector<std::pair<std::string, Bytes>> seeds() {
-    std::vector<std::pair<std::string, Bytes>> out;
+Seeds seeds() {
+    Seeds out;
     auto keep = [&](const char *name, ZipBuilder &zb) { out.emplace_back(name, zb.build()); };
     {
         ZipBuilder zb;
@@ -82,16 +78,4 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds DIR...\n");
-        return 2;
-    }
-    for (int d = 1; d < argc; ++d)
-        for (const auto &[name, bytes] : seeds())
-            if (!write_file(std::string(argv[d]) + "/" + name, bytes)) {
-                std::fprintf(stderr, "make_fuzz_seeds: cannot write %s/%s\n", argv[d], name.c_str());
-                return 1;
-            }
-    return 0;
-}
+int main(int argc, char **argv) { return write_seeds("make_fuzz_seeds", argc, argv, seeds()); }

@@ -1,17 +1,14 @@
 // Writes the seed snapshots of the snapshot target with the tests' snapshot
-// builder:   make_sna_seeds DIR
+// builder:   make_sna_seeds DIR...
 // Each seed is a header and the first bytes of its RAM; the target fills
 // the rest with zeros. The seeds in corpus/fuzz_sna/ were made with it; run
 // it again after changing it.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "tests/fuzz/seed_writer.h"
 #include "tests/media/sna_builder.h"
-#include "tests/support/files.h"
 
 namespace {
 
@@ -45,8 +42,8 @@ Bytes seed(const SnaBuilder &b, const Bytes &code) {
     return out;
 }
 
-std::vector<std::pair<std::string, Bytes>> seeds() {
-    std::vector<std::pair<std::string, Bytes>> out;
+Seeds seeds() {
+    Seeds out;
     {
         SnaBuilder b = SnaBuilder::running();
         SnaBuilder::put(b.header.pc, 0);
@@ -93,13 +90,4 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sna_seeds DIR\n");
-        return 2;
-    }
-    int status = 0;
-    for (const auto &s : seeds())
-        if (!write_file(std::string(argv[1]) + "/" + s.first, s.second)) status = 1;
-    return status;
-}
+int main(int argc, char **argv) { return write_seeds("make_sna_seeds", argc, argv, seeds()); }
