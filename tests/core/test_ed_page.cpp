@@ -25,7 +25,7 @@ TEST_F(EdPage, InputThroughBcSetsFlagsFromTheByteAndKeepsCarry) {
             load(0x8000, {0xED, static_cast<uint8_t>(0x40 + 8 * r)});
             EXPECT_EQ(step(), 16);
             ASSERT_EQ(hooks::ports.size(), 1u);
-            EXPECT_EQ(hooks::ports[0].port, r == 0 ? 0x7FCCu : r == 1 ? 0x7FCCu : 0x7FCCu);
+            EXPECT_EQ(hooks::ports[0].port, 0x7FCCu);   // BC before the load
             EXPECT_EQ(hooks::ports[0].a, 0x99);
             EXPECT_EQ(f(), c.f_after) << "IN " << r << " of " << int(c.in);
             if (r == 6) {   // IN (C): flags only
