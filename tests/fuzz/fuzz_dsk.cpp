@@ -19,7 +19,6 @@ void check_drive(const DiskDrive &d) {
     FUZZ_CHECK(d.tracks <= DISK_MAX_TRACKS);
     FUZZ_CHECK(d.last_side <= 1);
     FUZZ_CHECK(d.data_end <= DISK_TRACK_BUFFER_SIZE);
-    uint64_t previous_end = 0;
     for (unsigned i = 0; i < DISK_TRACK_ENTRIES; ++i) {
         const DiskTrackEntry &e = d.track_table[i];
         if (!e.track) continue;
@@ -27,7 +26,6 @@ void check_drive(const DiskDrive &d) {
         FUZZ_CHECK(start + e.slot_size <= DISK_TRACK_BUFFER_SIZE);
         FUZZ_CHECK(e.slot_size >= 8192);
         FUZZ_CHECK(disk_track_sectors(*e.track) <= DISK_MAX_SECTORS);
-        if (start >= previous_end) previous_end = start + e.slot_size;
     }
 }
 
