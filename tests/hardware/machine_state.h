@@ -19,5 +19,3 @@ public:
         std::memset(work_buffer, 0, 256);
     }
 };
-
-inline uint8_t *ram_block(unsigned n) { return cpc_ram + n * CPC_BLOCK_SIZE; }

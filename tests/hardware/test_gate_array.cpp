@@ -13,17 +13,15 @@ namespace {
 
 using GateArray = VideoHarness;
 
-uint8_t *block(unsigned n) { return cpc_ram + n * CPC_BLOCK_SIZE; }
-
 // Which RAM block a Z80 write to `address` lands in, found by a marker.
 int block_written_at(uint32_t address) {
     const uint8_t marker = 0xE7;
     z80_write_byte(address, marker);
     int found = -1;
     for (unsigned b = 0; b < 8; ++b) {
-        if (block(b)[address & 0x3FFF] == marker) {
+        if (ram_block(b)[address & 0x3FFF] == marker) {
             found = static_cast<int>(b);
-            block(b)[address & 0x3FFF] = 0;
+            ram_block(b)[address & 0x3FFF] = 0;
         }
     }
     return found;
@@ -31,9 +29,9 @@ int block_written_at(uint32_t address) {
 
 // Which RAM block a Z80 read at `address` sees (-1: none of them).
 int block_read_at(uint32_t address) {
-    for (unsigned b = 0; b < 8; ++b) block(b)[address & 0x3FFF] = static_cast<uint8_t>(0xB0 + b);
+    for (unsigned b = 0; b < 8; ++b) ram_block(b)[address & 0x3FFF] = static_cast<uint8_t>(0xB0 + b);
     uint8_t v = z80_peek(static_cast<int>(address));
-    for (unsigned b = 0; b < 8; ++b) block(b)[address & 0x3FFF] = 0;
+    for (unsigned b = 0; b < 8; ++b) ram_block(b)[address & 0x3FFF] = 0;
     return (v >= 0xB0 && v < 0xB8) ? v - 0xB0 : -1;
 }
 

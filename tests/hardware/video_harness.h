@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/z80.h"
+#include "hardware/gate_array.h"
 
 struct Interrupt {
     uint32_t line;   // frame_lines when it was raised
@@ -58,6 +59,9 @@ public:
     bool hold_interrupts = false;
     uint64_t chars_run = 0;
 };
+
+// RAM block n (0-7) as the gate array banks it.
+inline uint8_t *ram_block(unsigned n) { return cpc_ram + n * CPC_BLOCK_SIZE; }
 
 // Fills the base 64 KB so that the two bytes at every even address A hold A
 // itself (high byte first): in mode 2 the 16 pixels of a character then spell
