@@ -8,15 +8,8 @@
 #include <vector>
 
 #include "core/z80.h"
-#include "hardware/crtc.h"
-#include "hardware/fdc.h"
 #include "hardware/gate_array.h"
-#include "hardware/multiface.h"
-#include "hardware/ports.h"
-#include "hardware/ppi.h"
-#include "hardware/psg.h"
 #include "hardware/settings.h"
-#include "hardware/video.h"
 #include "media/media.h"
 #include "media/snapshot_file.h"
 #include "scratch_dir.h"
