@@ -376,8 +376,11 @@ void win_group_poll(WinGroup **gp) {
     } else if (win_mouse_b != 0 && win_mouse_b == win_last_b) {
         button_dispatch(g, WIN_EV_HELD);
     } else if (win_mouse_b < win_last_b) {
-        win_click_ms = 0;
-        win_event_clicks = ++win_click_count;
+        {
+            std::lock_guard<std::mutex> hold(tk::timer_words);
+            win_click_ms = 0;
+            win_event_clicks = ++win_click_count;
+        }
         button_dispatch(g, WIN_EV_RELEASE);
         if (win_mouse_x != win_press_x || win_mouse_y != win_press_y) win_last_x = win_mouse_x - 1;
     }
@@ -388,15 +391,20 @@ void win_group_poll(WinGroup **gp) {
     }
 
     if (win_mouse_x != win_last_x || win_mouse_y != win_last_y) {
-        win_hover_ms = 0;
-        int state = win_hover_state;
+        int state;
+        {
+            std::lock_guard<std::mutex> hold(tk::timer_words);
+            win_hover_ms = 0;
+            state = win_hover_state;
+            if (state == 0) win_hover_state = 1;
+        }
         if (state == 0) {
-            win_hover_state = 1;
             motion_dispatch(g, WIN_EV_MOVE_START);
         } else if (state == 1) {
             motion_dispatch(g, WIN_EV_MOVE);
         }
     } else if (win_hover_state == 2) {
+        // The tick does not touch state 2, so this needs no lock.
         win_hover_state = 0;
         motion_dispatch(g, WIN_EV_REST);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <mutex>
 
 #include "toolkit/toolkit.h"
 
@@ -62,6 +63,14 @@ T *finish(T *record) {
     std::free(record);
     return nullptr;
 }
+
+// Held by the timer tick for its whole body and by the poll around each of
+// its own changes to the words the tick shares. A tick reads a time and then
+// clears it with the click count or sets the hover state; a release or a
+// motion that the poll records in between would otherwise be undone (a lost
+// double click) or followed by a rest at once. Never held while a window
+// procedure runs.
+extern std::mutex timer_words;
 
 // Makes c the library's mouse sprite and the current cursor (c not NULL).
 void put_up_cursor(WinCursor *c);

@@ -16,6 +16,7 @@ WinCursor *win_wanted_cursor = nullptr;
 std::atomic<int32_t> win_double_click_ms{500};
 std::atomic<int32_t> win_hover_delay_ms{500};
 WinPointerHook win_pointer_hook = nullptr;
+std::mutex tk::timer_words;
 
 void win_lock_stub() {}
 void win_lock_stub_end() {}
@@ -51,8 +52,9 @@ int win_system_init() {
     return -1;
 }
 
-// Runs on the library's timer thread: it touches only the atomic words.
+// Runs on the library's timer thread: it touches only the shared words.
 void win_timer_tick() {
+    std::lock_guard<std::mutex> hold(tk::timer_words);
     win_press_ms += 100;
     if ((win_click_ms += 100) >= win_double_click_ms) {
         win_click_ms = 0;

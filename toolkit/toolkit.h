@@ -10,7 +10,8 @@
 //   belong to whoever created them; the toolkit owns only the rectangle lists
 //   inside the regions. Nothing here throws.
 // - Everything runs on the main thread except win_timer_tick, which the
-//   library calls on its own timer thread; the words it shares are atomic.
+//   library calls on its own timer thread; the words it shares are atomic,
+//   and the tick and the poll change them under a lock of the toolkit.
 // - The GUI colours are fixed palette indices (WIN_COL_*); the palette, the
 //   GUI font (the library's `font`) and the cursors' sprites are the front
 //   end's, loaded from its resource file.

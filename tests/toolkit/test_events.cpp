@@ -1,5 +1,8 @@
 // Groups and the poll: button, motion and key dispatch, capture, focus.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "fixture.h"
 
@@ -178,6 +181,62 @@ TEST_F(Dispatch, MotionStatesAndRest) {
     EXPECT_EQ(trace(), "") << "moving while a rest is due sends nothing";
     poll(13, 10);
     EXPECT_EQ(trace(), "50:rest 1:rest");
+}
+
+// The library calls the tick on a thread of its own, so a tick can fall due
+// while a poll records a release or a motion. Each must then take effect
+// wholly before or wholly after the other: the count the release reported is
+// the count kept, and a motion that went out as MOVE has put the rest off.
+// Both are started together many times, with the click and hover times one
+// tick short of their limits and the moment of the tick inside the poll
+// varied. A machine too busy to run the two threads side by side gets fewer
+// rounds rather than a longer test.
+TEST_F(Dispatch, ATickOnTheTimerThreadNeverSplitsAPollStep) {
+    make_window(root, 0, 0, 100, 100, 0, 1);
+    constexpr int rounds = 20000;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::atomic<int> due{0}, done{0};
+    std::atomic<bool> over{false};
+    // Spins first, so that the two threads meet closely.
+    auto wait_for = [&over](const std::atomic<int> &v, int n) {
+        for (int spin = 0; v < n && !over; spin++)
+            if (spin > 2000) std::this_thread::yield();
+        return v >= n;
+    };
+    auto delay = [](unsigned &seed, unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        for (volatile unsigned k = (seed >> 16) % range; k > 0; k = k - 1) {
+        }
+    };
+    std::thread timer([&] {
+        unsigned seed = 1;
+        for (int n = 1; wait_for(due, n); n++) {
+            delay(seed, 1024);
+            win_timer_tick();
+            done = n;
+        }
+    });
+    int lost_counts = 0, early_rests = 0;
+    unsigned seed = 7;
+    for (int n = 1; n <= rounds && std::chrono::steady_clock::now() < give_up; n++) {
+        poll(10 + n % 2, 10, 1);
+        win_click_count = 1;
+        win_click_ms = win_double_click_ms - 100;
+        win_hover_state = 1;
+        win_hover_ms = win_hover_delay_ms - 100;
+        calls().clear();
+        due = n;
+        delay(seed, 512);
+        poll(11 - n % 2, 10, 0);
+        while (done < n) std::this_thread::yield();
+        auto released = calls_of(root, WIN_EV_RELEASE);
+        if (released.size() == 1 && released[0].event.word[7] != win_click_count) lost_counts++;
+        if (!calls_of(root, WIN_EV_MOVE).empty() && win_hover_state == 2) early_rests++;
+    }
+    over = true;
+    timer.join();
+    EXPECT_EQ(lost_counts, 0) << "a tick cleared the count of a release it never saw";
+    EXPECT_EQ(early_rests, 0) << "a rest fell due right after a motion";
 }
 
 TEST_F(Dispatch, EnterGoesInwardsLeaveOutwards) {
