@@ -16,33 +16,50 @@ MenuItem speed_menu[] = {{"Original Speed\tF12", on_toggle, nullptr, nullptr, 0,
 MenuItem system_menu[] = {{"Reset\tF5"}, {"More", nullptr, speed_menu}, {nullptr}};
 MenuItem main_menu[] = {{"System", nullptr, system_menu}, {"Help"}, {nullptr}};
 
-class X11Menu : public XSession {};
-
-// The motions that open System > More: onto the bar item, down onto "More",
-// across into the sub-pop-up (at x 100, its first item on rows 22..31).
-const char *open_path = "mousemove --window W 20 5 sleep 0.1 mousemove --window W 21 5 sleep 0.1 "
-                        "mousemove --window W 22 5 sleep 0.1 mousemove --window W 40 27 sleep 0.1 "
-                        "mousemove --window W 41 27 sleep 0.1 mousemove --window W 150 26 sleep 0.1 "
-                        "mousemove --window W 151 26 sleep 0.1 ";
+class X11Menu : public XSession {
+protected:
+    // Opens System > More with the pointer: onto the bar item, down onto
+    // "More", across into the sub-pop-up (at x 100, its first item on rows
+    // 22..31). Within each window the first motion enters it and the next
+    // one highlights; the very first may only start the mouse moving.
+    void open_path(WinGroup **g, MenuNode *system, MenuNode *sub) {
+        ASSERT_TRUE(move(g, 20, 5));
+        ASSERT_TRUE(move(g, 21, 5));
+        ASSERT_TRUE(move(g, 22, 5));
+        ASSERT_NE(system->window->parent, nullptr) << "System opens";
+        ASSERT_TRUE(move(g, 40, 27));
+        ASSERT_TRUE(move(g, 41, 27));
+        ASSERT_EQ(system->highlighted, 1);
+        ASSERT_NE(sub->window->parent, nullptr) << "More opens";
+        ASSERT_TRUE(move(g, 150, 26));
+        ASSERT_TRUE(move(g, 151, 26));
+        ASSERT_EQ(sub->highlighted, 0);
+    }
+};
 
 TEST_F(X11Menu, ToggleItemInASubPopupShowsItsTick) {
+    stop_toolkit_time();
     Desktop *desk = create_desktop(WIN_COL_DESKTOP, nullptr);
     MenuNode *bar = create_menu(desk->window, main_menu, nullptr, 0, 0, 1);
     win_attach(bar->window, desk->window, 1);
-    win_group_poll(&desk->group);
+    WinGroup **g = &desk->group;
+    win_group_poll(g);
+    MenuNode *system = main_menu[0].child_node;
     MenuNode *sub = system_menu[1].child_node;
     ASSERT_NE(sub, nullptr);
     ASSERT_EQ(sub->window->x, 100);
     ASSERT_EQ(speed_menu[0].start, 22);
 
-    xdotool(std::string(open_path) + "mousedown 1 sleep 0.15 mouseup 1");
-    EXPECT_TRUE(poll_until(&desk->group, [] { return toggled > 0; }));
+    ASSERT_NO_FATAL_FAILURE(open_path(g, system, sub));
+    ASSERT_TRUE(press(g));
+    EXPECT_EQ(toggled, 0);
+    ASSERT_TRUE(release(g));
     EXPECT_EQ(toggled, 1);
     EXPECT_EQ(speed_menu[0].flags, MENU_TOGGLE | MENU_CHECKED);
     EXPECT_EQ(sub->window->parent, nullptr) << "chosen: every pop-up closed";
+    EXPECT_EQ(system->window->parent, nullptr);
 
-    xdotool(std::string(open_path) + "sleep 0.1");
-    EXPECT_TRUE(poll_until(&desk->group, [&] { return sub->window->parent && sub->highlighted == 0; }));
+    ASSERT_NO_FATAL_FAILURE(open_path(g, system, sub));
     show_mouse(nullptr);
     // The tick glyph at (x1 + 6, row 23) on the highlighted background.
     BITMAP *tick = create_bitmap_ex(8, 8, 8);

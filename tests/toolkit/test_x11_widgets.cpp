@@ -1,8 +1,8 @@
 // End to end under X: a real 8-bit window, the library's own mouse, timer
 // and keyboard, and xdotool as the user.
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,38 +31,73 @@ TEST(StartUp, WithoutADisplayItFailsInsteadOfCrashing) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The library's own 100 ms timer beside the toolkit's, as the clock to go by:
+// on a busy machine the library's timer thread runs late and then catches
+// up, and it does so for both timers in the same pass, where a wall clock
+// would see the toolkit's ticks bunch up or stall.
+std::atomic<int> reference_ticks{0};
+void reference_tick() { reference_ticks++; }
+
 TEST_F(X11Widgets, StartUpOnceAndTheTimerTicks) {
     EXPECT_EQ(win_system_init(), -1) << "a second start-up does nothing";
-    auto start = std::chrono::steady_clock::now();
-    win_press_ms = 0;
-    rest(1000);
-    int ms = win_press_ms;
-    int elapsed = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    EXPECT_GE(ms, elapsed * 6 / 10 - 100) << "about ten ticks a second";
-    EXPECT_LE(ms, elapsed * 14 / 10 + 100) << "one timer only, over " << elapsed << " ms";
+    ASSERT_EQ(install_int(reference_tick, 100), 0);
+    // Both counts read between two ticks of the reference.
+    auto sample = [](int &ref, int &ms) {
+        do {
+            ref = reference_ticks;
+            ms = win_press_ms;
+        } while (ref != reference_ticks);
+    };
+    int ref0, ms0, ref1, ms1;
+    sample(ref0, ms0);
+    bool ran = wait_until([&] { return reference_ticks >= ref0 + 30; }, 10);
+    sample(ref1, ms1);
+    remove_int(reference_tick);
+    ASSERT_TRUE(ran) << "the library's timer does not run";
+    // The two timers' phases differ by up to a tick, and a sample that falls
+    // inside a catching-up pass may count a few more; a second timer or a
+    // wrong period would be off by 15 or more.
+    int ours = (ms1 - ms0) / 100, theirs = ref1 - ref0;
+    EXPECT_GE(ours, theirs - 3) << "about ten ticks a second";
+    EXPECT_LE(ours, theirs + 3) << "one timer only";
 }
 
 TEST_F(X11Widgets, ButtonClickAndTitleBarDrag) {
+    stop_toolkit_time();
     Desktop *desk = create_desktop(WIN_COL_DESKTOP, nullptr);
     FrameWindow *f = create_frame_window(desk->window, 100, 100, 200, 120, "Drag me", nullptr);
     Button *b = create_button(f->window, 20, 40, 80, "Press", on_click);
-    win_group_poll(&desk->group);   // the first poll paints the desktop
+    WinGroup **g = &desk->group;
+    win_group_poll(g);   // the first poll paints the desktop
     ASSERT_EQ(getpixel(screen, 100, 100), WIN_COL_OUTLINE);
 
     // The button's client position: frame border 2, so (122, 142) and 80 x 16.
-    xdotool("mousemove --window W 150 150 sleep 0.1 mousemove --window W 151 150 sleep 0.1 "
-            "mousedown 1 sleep 0.15 mouseup 1");
-    EXPECT_TRUE(poll_until(&desk->group, [] { return clicked > 0; }));
-    rest(100);
-    win_group_poll(&desk->group);
-    EXPECT_EQ(clicked, 1);
+    // The first motion may only start the mouse moving; the second enters.
+    ASSERT_TRUE(move(g, 150, 150));
+    ASSERT_TRUE(move(g, 151, 150));
+    ASSERT_TRUE(press(g));
+    EXPECT_EQ(b->pressed, -1) << "held down, the button shows pressed";
+    EXPECT_EQ(clicked, 0) << "nothing fires on the press";
+    ASSERT_TRUE(release(g));
+    EXPECT_EQ(clicked, 1) << "the release on the button fires its callback";
+    EXPECT_EQ(b->pressed, 0);
+    for (int i = 0; i < 5; i++) win_group_poll(g);
+    EXPECT_EQ(clicked, 1) << "once";
 
-    // Grab the title bar 10 pixels in and 5 down, then drag in steps.
-    xdotool("mousemove --window W 110 105 sleep 0.1 mousemove --window W 111 105 sleep 0.1 mousedown 1 "
-            "sleep 0.1 mousemove --window W 150 140 sleep 0.1 mousemove --window W 190 180 sleep 0.1 "
-            "mousemove --window W 231 225 sleep 0.2 mouseup 1");
-    EXPECT_TRUE(poll_until(&desk->group, [&] { return f->window->x == 220 && frame_drag_active == 0; }))
-        << "frame at " << f->window->x << "," << f->window->y;
+    // Grab the title bar 11 pixels in and 5 down, then drag in steps: the
+    // grabbed point stays under the pointer at each one.
+    ASSERT_TRUE(move(g, 110, 105));
+    ASSERT_TRUE(move(g, 111, 105));
+    ASSERT_TRUE(press(g));
+    ASSERT_EQ(frame_drag_active, -1) << "a press on the title bar starts a drag";
+    for (auto [x, y] : {std::pair{150, 140}, {190, 180}, {231, 225}}) {
+        ASSERT_TRUE(move(g, x, y));
+        EXPECT_EQ(f->window->x, x - 11) << "pointer at " << x << "," << y;
+        EXPECT_EQ(f->window->y, y - 5) << "pointer at " << x << "," << y;
+    }
+    ASSERT_TRUE(release(g));
+    EXPECT_EQ(frame_drag_active, 0);
+    EXPECT_EQ(f->window->x, 220);
     EXPECT_EQ(f->window->y, 220);
 
     // The picture left by the drag is the one a full redraw gives.

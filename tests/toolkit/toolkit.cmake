@@ -5,8 +5,10 @@ orvix_gtest(toolkit_tests
   LIBS orvix_toolkit)
 
 # Under the X server the test run starts (DISPLAY); one test process at a
-# time may use it.
+# time may use it. Each step waits up to a minute for the program to see it,
+# so a loaded machine makes these slow, not wrong; unloaded each takes a few
+# seconds.
 orvix_gtest(toolkit_x11_tests
   SOURCES xsession.cpp test_x11_widgets.cpp test_x11_menu.cpp
   LIBS orvix_toolkit
-  PROPERTIES RESOURCE_LOCK xserver)
+  PROPERTIES RESOURCE_LOCK xserver TIMEOUT 300)
