@@ -4,14 +4,11 @@
 // machine produced: the visible picture as a PPM, the RAM, and the sound as a
 // WAV. Test infrastructure; not a part of the emulator.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/z80.h"
@@ -21,50 +18,15 @@
 #include "hardware/renderers.h"
 #include "hardware/settings.h"
 #include "hardware/video.h"
-#include "media/disk_image.h"
-#include "media/snapshot_file.h"
-#include "tests/support/machine.h"
+#include "tests/support/machine_setup.h"
 
 namespace {
 
-// ------------------------------------------------------------------ errors
-
-[[noreturn]] void fail(const std::string &message) {
-    std::fprintf(stderr, "orvix-headless: %s\n", message.c_str());
-    std::exit(2);
-}
-
-std::string quoted(const std::string &s) { return "'" + s + "'"; }
-
-std::vector<uint8_t> read_file(const std::string &path, const char *what) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) fail("cannot read " + std::string(what) + " " + quoted(path) + ": " + std::strerror(errno));
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    const bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) fail("cannot read " + std::string(what) + " " + quoted(path));
-    return data;
-}
-
-void write_file(const std::string &path, const std::vector<uint8_t> &data, const char *what) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) fail("cannot write " + std::string(what) + " " + quoted(path) + ": " + std::strerror(errno));
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    if (std::fclose(f) != 0 || !ok) fail("cannot write " + std::string(what) + " " + quoted(path));
-}
-
-long parse_number(const std::string &option, const std::string &text, long lo, long hi) {
-    char *end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || v < lo || v > hi)
-        fail(option + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " +
-             quoted(text));
-    return v;
-}
+using tool::fail;
+using tool::parse_number;
+using tool::quoted;
+using tool::read_file;
+using tool::write_file;
 
 // ------------------------------------------------------------------ typing
 
@@ -246,36 +208,16 @@ std::vector<uint8_t> wav_file(const std::vector<uint8_t> &samples, uint32_t rate
 
 // ------------------------------------------------------------------ options
 
-struct Settings {
-    std::string rom;
-    std::vector<std::pair<unsigned, std::string>> upper;
+// The options that choose the machine are the ones the tools share.
+struct Settings : tool::MachineFiles {
     unsigned long frames = 50;
     std::vector<KeyEvent> keys;
     std::string shot, ram, wav;
-    std::string disk_a, disk_b;
-    std::string sna;
 };
 
-struct Option {
-    const char *name;
-    const char *value;   // shown in the usage; null for a flag
-    const char *help;
-    void (*apply)(Settings &, const std::string &option, const std::string &value);
-};
+using Option = tool::Option<Settings>;
 
 const Option options[] = {
-    {"--rom", "FILE", "the 32 KB system ROM (required)",
-     [](Settings &s, const std::string &, const std::string &v) { s.rom = v; }},
-    {"--model", "0|1|2", "CPC 464, 664 or 6128 (default 2)",
-     [](Settings &, const std::string &o, const std::string &v) {
-         cpc_model = static_cast<int32_t>(parse_number(o, v, 0, 2));
-     }},
-    {"--upper", "N=FILE", "a 16 KB expansion ROM in upper ROM slot N (repeatable)",
-     [](Settings &s, const std::string &o, const std::string &v) {
-         const size_t eq = v.find('=');
-         if (eq == std::string::npos || eq + 1 == v.size()) fail(o + " wants N=FILE, not " + quoted(v));
-         s.upper.emplace_back(static_cast<unsigned>(parse_number(o, v.substr(0, eq), 0, 255)), v.substr(eq + 1));
-     }},
     {"--frames", "N", "frames to run (default 50)",
      [](Settings &s, const std::string &o, const std::string &v) {
          s.frames = static_cast<unsigned long>(parse_number(o, v, 0, 100000000));
@@ -287,12 +229,6 @@ const Option options[] = {
          schedule_text(s.keys, static_cast<unsigned long>(parse_number(o, v.substr(0, colon), 0, 100000000)),
                        v.substr(colon + 1));
      }},
-    {"--disk-a", "FILE", "a DSK or EXTENDED DSK image in drive A",
-     [](Settings &s, const std::string &, const std::string &v) { s.disk_a = v; }},
-    {"--disk-b", "FILE", "a DSK or EXTENDED DSK image in drive B",
-     [](Settings &s, const std::string &, const std::string &v) { s.disk_b = v; }},
-    {"--sna", "FILE", "a snapshot loaded before the first frame; another model's ROM is taken from --rom's folder",
-     [](Settings &s, const std::string &, const std::string &v) { s.sna = v; }},
     {"--double-x", nullptr, "wide renderers (the view 768 pixels across)",
      [](Settings &, const std::string &, const std::string &) { double_x = 1; }},
     {"--double-y", nullptr, "two host rows per scan line (the view 528 rows high)",
@@ -305,42 +241,11 @@ const Option options[] = {
      [](Settings &s, const std::string &, const std::string &v) { s.wav = v; }},
 };
 
-void usage(std::FILE *to) {
-    std::fprintf(to, "usage: orvix-headless --rom FILE [options]\n");
-    for (const Option &o : options) {
-        std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        std::fprintf(to, "  %-20s %s\n", left.c_str(), o.help);
-    }
-}
-
 Settings parse(int argc, char **argv) {
+    std::vector<Option> all = tool::machine_options<Settings>();
+    all.insert(all.end(), std::begin(options), std::end(options));
     Settings s;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            std::exit(0);
-        }
-        std::string value;
-        bool inline_value = false;
-        const size_t eq = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-            inline_value = true;
-        }
-        const Option *opt = nullptr;
-        for (const Option &o : options)
-            if (arg == o.name) opt = &o;
-        if (!opt) fail("unknown option " + quoted(arg) + " (--help lists them)");
-        if (opt->value && !inline_value) {
-            if (i + 1 >= argc) fail(arg + " wants " + opt->value);
-            value = argv[++i];
-        } else if (!opt->value && inline_value) {
-            fail(arg + " takes no value");
-        }
-        opt->apply(s, arg, value);
-    }
+    tool::parse_options(s, argc, argv, "orvix-headless --rom FILE [options]", all);
     if (s.rom.empty()) fail("--rom FILE is required (--help lists the options)");
     return s;
 }
@@ -362,57 +267,14 @@ extern "C" void __wrap__Z12video_updatev() {
 }
 
 int main(int argc, char **argv) {
-    cpc_model = 2;
     const Settings s = parse(argc, argv);
-
-    const std::vector<uint8_t> rom = read_file(s.rom, "system ROM");
-    if (rom.size() < sizeof system_rom)
-        fail("system ROM " + quoted(s.rom) + " holds " + std::to_string(rom.size()) + " bytes, not " +
-             std::to_string(sizeof system_rom));
-    std::memcpy(system_rom, rom.data(), sizeof system_rom);
-    for (const auto &[path, drive, name] : {std::tuple{s.disk_a, &drive_a, "A"}, std::tuple{s.disk_b, &drive_b, "B"}}) {
-        if (path.empty()) continue;
-        const int code = load_disk_image(path.c_str(), drive);
-        if (code != 0) {
-            const char *text = disk_image_error_text(code);
-            fail("disk image " + quoted(path) + " for drive " + name + ": " +
-                 (text ? text : "error " + std::to_string(code)));
-        }
-    }
-    std::vector<std::unique_ptr<uint8_t[]>> images;
-    for (const auto &[slot, path] : s.upper) {
-        const std::vector<uint8_t> data = read_file(path, "expansion ROM");
-        if (data.size() < CPC_BLOCK_SIZE)
-            fail("expansion ROM " + quoted(path) + " holds " + std::to_string(data.size()) + " bytes, not " +
-                 std::to_string(CPC_BLOCK_SIZE));
-        images.emplace_back(new uint8_t[CPC_BLOCK_SIZE]);
-        std::memcpy(images.back().get(), data.data(), CPC_BLOCK_SIZE);
-        rom_slots[slot] = images.back().get();
-    }
-
-    // The picture: the emulator's 1024 x 1248 bitmap, drawn into its first
-    // 624 rows.
-    std::vector<uint8_t> bitmap(size_t{BITMAP_WIDTH} * BITMAP_HEIGHT, 0);
-    renderers_attach_bitmap(bitmap.data(), double_x, double_y);
 
     // The sound: 22050 Hz mono.
     const uint32_t rate = 22050;
-    stereo = 0;
-    attach_sound(rate);
+    tool::MachineHost host;
+    tool::set_up_machine(s, host, rate);
+    const std::vector<uint8_t> &bitmap = host.bitmap;
     std::vector<uint8_t> samples;
-
-    // Last, over the machine as set up, as the emulator loads one between
-    // frames: the sound's rate must be known when the AY's registers are
-    // restored.
-    if (!s.sna.empty()) {
-        const size_t slash = s.rom.rfind('/');
-        rom_path = slash == std::string::npos ? "." : s.rom.substr(0, slash + 1);
-        const int code = load_snapshot(s.sna.c_str());
-        if (code != 0) {
-            const char *text = snapshot_error_text(code);
-            fail("snapshot " + quoted(s.sna) + ": " + (text ? text : "error " + std::to_string(code)));
-        }
-    }
 
     std::vector<KeyEvent> keys = s.keys;
     std::stable_sort(keys.begin(), keys.end(),
