@@ -1,0 +1,264 @@
+// orvix-debug end to end: on a pseudo-terminal as a user types at it, on
+// piped input, and with bad command lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/media/scratch_dir.h"
+#include "tests/support/files.h"
+
+namespace {
+
+// A loop that counts A up from 5, at 0x8000.
+const Bytes program = {0x3E, 0x05,     // 8000 LD A,05
+                       0x3C,           // 8002 INC A
+                       0x00,           // 8003 NOP
+                       0x18, 0xFC};    // 8004 JR 8002
+
+// orvix-debug with a pseudo-terminal for its standard input and output.
+// The test keeps the terminal's other end open too, so that it can see the
+// terminal's mode while the program runs and after it has gone.
+class Terminal {
+public:
+    explicit Terminal(const std::vector<std::string> &args) {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+        tcgetattr(slave_, &initial);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
+            close(master_);
+            close(slave_);
+            std::vector<char *> argv{const_cast<char *>(ORVIX_DEBUG)};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ORVIX_DEBUG, argv.data());
+            _exit(127);
+        }
+    }
+    ~Terminal() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // Reads what the program shows until `text` appears after what earlier
+    // waits have seen, or the time is up.
+    bool wait_for(const std::string &text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const size_t at = shown.find(text, seen_);
+            if (at != std::string::npos) {
+                seen_ = at + text.size();
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char chunk[4096];
+            const ssize_t n = read(master_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            shown.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    void type(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+    // The wait status, once the program has ended; -1 if it does not.
+    int wait_exit() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            // Keep the output flowing so the program never blocks on it.
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char chunk[4096];
+                const ssize_t n = read(master_, chunk, sizeof chunk);
+                if (n > 0) shown.append(chunk, static_cast<size_t>(n));
+            }
+        }
+        exited_ = true;
+        return status;
+    }
+
+    termios mode() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+    termios initial{};
+    std::string shown;
+
+private:
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    size_t seen_ = 0;
+};
+
+bool same_mode(const termios &a, const termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+class OrvixDebug : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    std::string bin_option;
+
+    void SetUp() override {
+        ASSERT_FALSE(scratch.path.empty());
+        ASSERT_TRUE(write_file(scratch.at("loop.bin"), program));
+        bin_option = "8000=" + scratch.at("loop.bin");
+    }
+
+    struct Run {
+        int status;   // the exit status; -1 when the program did not exit
+        std::string out, err;
+    };
+
+    // Runs orvix-debug with `input` piped in.
+    Run run(const std::vector<std::string> &args, const std::string &input) const {
+        const std::string in = scratch.at("stdin"), out = scratch.at("stdout"), err = scratch.at("stderr");
+        EXPECT_TRUE(write_file(in, Bytes(input.begin(), input.end())));
+        std::string command = quoted(ORVIX_DEBUG);
+        for (const std::string &a : args) command += " " + quoted(a);
+        command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
+        const int raw = std::system(command.c_str());
+        const Bytes o = read_file(out), e = read_file(err);
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(o.begin(), o.end()),
+                std::string(e.begin(), e.end())};
+    }
+
+    static std::string quoted(const std::string &s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+};
+
+TEST_F(OrvixDebug, TakesKeysOnATerminalAndGivesItBackAsItWas) {
+    Terminal term({"--bin", bin_option});
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.wait_for("  8000  3E 05       LD   A,05")) << term.shown;
+    ASSERT_TRUE(term.wait_for("> ")) << term.shown;
+    // Waiting for a key: no line editing, no echo.
+    EXPECT_EQ(term.mode().c_lflag & (ICANON | ECHO), 0u);
+
+    term.type("t");
+    ASSERT_TRUE(term.wait_for("  8002  3C          INC  A")) << term.shown;
+    // Return on a terminal sends CR.
+    term.type("b8003\r");
+    ASSERT_TRUE(term.wait_for("> b 8003")) << term.shown;
+    term.type("g");
+    ASSERT_TRUE(term.wait_for("AF:0600")) << term.shown;
+    ASSERT_TRUE(term.wait_for("  8003  00          NOP")) << term.shown;
+    term.type("\r");   // Return after g traces
+    ASSERT_TRUE(term.wait_for("> t")) << term.shown;
+    ASSERT_TRUE(term.wait_for("  8004  18 FC       JR   8002")) << term.shown;
+    term.type("q");
+    ASSERT_TRUE(term.wait_for("quit..")) << term.shown;
+    const int status = term.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(same_mode(term.mode(), term.initial));
+}
+
+TEST_F(OrvixDebug, GivesTheTerminalBackWhenKilled) {
+    struct Case {
+        const char *how;
+        int signal;
+        const char *keys;   // typed to raise it, or null to send it
+    } cases[] = {
+        {"Ctrl-C", SIGINT, "\x03"},
+        {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
+    };
+    for (const Case &c : cases) {
+        Terminal term({"--bin", bin_option});
+        ASSERT_TRUE(term.started());
+        ASSERT_TRUE(term.wait_for("> ")) << term.shown;
+        ASSERT_FALSE(same_mode(term.mode(), term.initial)) << c.how;
+        if (c.keys)
+            term.type(c.keys);
+        else
+            kill(term.pid(), c.signal);
+        const int status = term.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.how << ": " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal) << c.how;
+        EXPECT_TRUE(same_mode(term.mode(), term.initial)) << c.how;
+    }
+}
+
+TEST_F(OrvixDebug, ReadsPipedInputInOrderAndEndsWithIt) {
+    // Each g runs a frame of the real machine; the typed-ahead number after b
+    // is not lost between the keys.
+    const Run r = run({"--bin", bin_option}, "gb8003\ngggg");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("> b 8003\r\n> g\r\n"), std::string::npos) << r.out;
+    const std::string end = "\r\n  8003  00          NOP\r\n> quit..\r\n";
+    ASSERT_GT(r.out.size(), end.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+}
+
+TEST_F(OrvixDebug, ShowsTheSystemRomWhereItIsPagedIn) {
+    Bytes rom(0x8000);
+    for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_TRUE(write_file(scratch.at("system.rom"), rom));
+    const Run r = run({"--rom", scratch.at("system.rom"), "--model", "0"}, "m0\nq");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  0000  01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 6A   .....$+29@GNU\\cj\r\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(OrvixDebug, BadInvocationsFailWithAMessage) {
+    const std::string bin = scratch.at("loop.bin");
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{}, "--rom FILE or --bin ADDR=FILE is required"},
+        {{"--bin", "8000"}, "--bin wants ADDR=FILE"},
+        {{"--bin", "8000="}, "--bin wants ADDR=FILE"},
+        {{"--bin", "G000=" + bin}, "--bin wants a hexadecimal number from 0 to FFFF"},
+        {{"--bin", "10000=" + bin}, "--bin wants a hexadecimal number from 0 to FFFF"},
+        {{"--bin", "8000=" + scratch.at("missing.bin")}, "cannot read binary"},
+        {{"--bin", "FFFC=" + bin}, "holds 6 bytes, more than fit from FFFC to FFFF"},
+        {{"--bin", bin_option, "--model", "3"}, "--model wants a number from 0 to 2"},
+        {{"--bin", bin_option, "--frames", "3"}, "unknown option '--frames'"},
+    };
+    for (const Case &c : cases) {
+        const Run r = run(c.args, "q");
+        std::string shown;
+        for (const auto &a : c.args) shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.err.rfind("orvix-debug: ", 0), 0u) << shown << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+}
+
+}  // namespace
