@@ -14,7 +14,8 @@ namespace {
 // displacement (or, after DD and FD, a relative jump's raw offset), @ an
 // 8-bit immediate, # a relative jump's target.
 
-// Unprefixed instructions.
+// Unprefixed instructions. The prefixes are never shown: the decoder takes
+// their pages first.
 const char *const main_templates[256] = {
     /* 00 */ "NOP", "LD   BC,!", "LD   (BC),A", "INC  BC", "INC  B", "DEC  B", "LD   B,@", "RLCA",
     /* 08 */ "EX   AF,AF'", "ADD  HL,BC", "LD   A,(BC)", "DEC  BC", "INC  C", "DEC  C", "LD   C,@", "RRCA",
@@ -87,7 +88,10 @@ const char *const cb_templates[256] = {
     /* F8 */ "SET  7,B", "SET  7,C", "SET  7,D", "SET  7,E", "SET  7,H", "SET  7,L", "SET  7,(HL)", "SET  7,A",
 };
 
-// DD op and FD op.
+// DD op and FD op: the unprefixed texts with the index register, its halves
+// and (I^+d) exactly where the prefix puts them in place of HL, H, L and
+// (HL). Relative jumps show their raw offset byte, and a prefix after a
+// prefix is a line of its own.
 const char *const index_templates[256] = {
     /* 00 */ "NOP", "LD   BC,!", "LD   (BC),A", "INC  BC", "INC  B", "DEC  B", "LD   B,@", "RLCA",
     /* 08 */ "EX   AF,AF'", "ADD  I^,BC", "LD   A,(BC)", "DEC  BC", "INC  C", "DEC  C", "LD   C,@", "RRCA",
@@ -135,7 +139,8 @@ const char *const index_templates[256] = {
     /* F8 */ "RET  M", "LD   SP,I^", "JP   M,!", "EI", "CALL M,!", "[FD]", "CP   @", "RST  38H",
 };
 
-// DD CB d op and FD CB d op, by op.
+// DD CB d op and FD CB d op, by op. The forms that also copy the result
+// into a register name it in a load.
 const char *const index_cb_templates[256] = {
     /* 00 */ "LD   B,RLC (I^+%)", "LD   C,RLC (I^+%)", "LD   D,RLC (I^+%)", "LD   E,RLC (I^+%)",
              "LD   H,RLC (I^+%)", "LD   L,RLC (I^+%)", "RLC  (I^+%)", "LD   A,RLC (I^+%)",

@@ -99,12 +99,12 @@ TEST_F(Debugger, RegisterDumpShowsThePairsTheFlagsAndThePlainR) {
     struct Case {
         uint8_t f;
         uint32_t r;   // as stored, doubled
-        const char *flags, *ir;
+        const char *af, *ir, *flags;
     } cases[] = {
-        {0xC1, 0x068, "SZ.....C", "IR:1234"},
-        {0x44, 0x1FE, ".Z...P..", "IR:12FF"},
-        {0xFF, 0x100, "SZ5H3PNC", "IR:1280"},
-        {0x28, 0x000, "..5.3...", "IR:1200"},
+        {0xC1, 0x068, "AF:ABC1", "IR:1234", "SZ.....C"},
+        {0x44, 0x1FE, "AF:AB44", "IR:12FF", ".Z...P.."},
+        {0xFF, 0x100, "AF:ABFF", "IR:1280", "SZ5H3PNC"},
+        {0x28, 0x000, "AF:AB28", "IR:1200", "..5.3..."},
     };
     for (const Case &c : cases) {
         z80_regs.af = 0xAB | c.f << 8;
@@ -123,11 +123,8 @@ TEST_F(Debugger, RegisterDumpShowsThePairsTheFlagsAndThePlainR) {
         z80_regs.iff1 = 4;
         ScriptConsole console("");
         dump_z80_registers(console);
-        EXPECT_EQ(console.out, "  AF:AB" + [&] {
-            char f[3];
-            std::snprintf(f, sizeof f, "%02X", c.f);
-            return std::string(f);
-        }() + " BC:3456 DE:789A HL:BCDE " + c.ir + " IX:1111 IY:2222 SP:3333  " + c.flags +
+        EXPECT_EQ(console.out, std::string("  ") + c.af + " BC:3456 DE:789A HL:BCDE " + c.ir +
+                                   " IX:1111 IY:2222 SP:3333  " + c.flags +
                                    "\r\n' AF:CD01 BC:5555 DE:6666 HL:7777 IFF1:4\r\n\r\n");
     }
 }
