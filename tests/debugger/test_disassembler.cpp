@@ -88,21 +88,19 @@ TEST_F(Disassembler, ReadsWhatTheZ80WouldRead) {
 
 // Every instruction encoding, once per page: the first byte or bytes that
 // choose the page, then the opcode, with operand bytes of 12 after it.
-struct Encoding {
-    std::vector<uint8_t> bytes;
-};
+using Encoding = std::vector<uint8_t>;
 
 std::vector<Encoding> every_encoding() {
     std::vector<Encoding> all;
     constexpr uint8_t n = 0x12;
     for (int op = 0; op < 256; ++op) {
         const uint8_t o = static_cast<uint8_t>(op);
-        if (o != 0xCB && o != 0xDD && o != 0xED && o != 0xFD) all.push_back({{o, n, n, n}});
-        all.push_back({{0xCB, o, n, n}});
-        all.push_back({{0xED, o, n, n}});
+        if (o != 0xCB && o != 0xDD && o != 0xED && o != 0xFD) all.push_back({o, n, n, n});
+        all.push_back({0xCB, o, n, n});
+        all.push_back({0xED, o, n, n});
         for (uint8_t prefix : {uint8_t{0xDD}, uint8_t{0xFD}}) {
-            if (o != 0xCB) all.push_back({{prefix, o, n, n, n}});
-            all.push_back({{prefix, 0xCB, n, o}});
+            if (o != 0xCB) all.push_back({prefix, o, n, n, n});
+            all.push_back({prefix, 0xCB, n, o});
         }
     }
     return all;
@@ -128,7 +126,7 @@ protected:
 
     static void place(const Encoding &e) {
         uint16_t a = at;
-        for (uint8_t b : e.bytes) ram_at(a++) = b;
+        for (uint8_t b : e) ram_at(a++) = b;
     }
 
     // The line's mnemonic, after checking the line's layout and that its
@@ -187,7 +185,7 @@ TEST_F(DisassemblerSweep, EveryOpcodeListsItsBytesAndRunsAsLongAsTheCoreSteps) {
         char line[Z80_DISASM_LINE];
         const int length = (disassemble_z80(line, at) - at) & 0xFFFF;
         std::string what;
-        for (uint8_t b : e.bytes) {
+        for (uint8_t b : e) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02X ", b);
             what += hex;
@@ -198,8 +196,7 @@ TEST_F(DisassemblerSweep, EveryOpcodeListsItsBytesAndRunsAsLongAsTheCoreSteps) {
 
         // A prefix before another prefix is listed on a line of its own; the
         // core runs it as part of the instruction that follows.
-        const bool prefix_run = (e.bytes[0] | 0x20) == 0xFD && (e.bytes[1] == 0xDD || e.bytes[1] == 0xED ||
-                                                                e.bytes[1] == 0xFD);
+        const bool prefix_run = (e[0] | 0x20) == 0xFD && (e[1] == 0xDD || e[1] == 0xED || e[1] == 0xFD);
         EXPECT_EQ(text[0] == '[', prefix_run) << what;
         if (prefix_run) {
             EXPECT_EQ(length, 2) << what;
@@ -257,7 +254,7 @@ std::string for_assembler(const std::string &text) {
 // an index half, which the assembler does not know or encodes wrongly
 // (ADD A,IXH as DD 85).
 bool assembles_back(const Encoding &e, const std::string &text) {
-    const uint8_t first = e.bytes[0], second = e.bytes[1];
+    const uint8_t first = e[0], second = e[1];
     if (first == 0xED) {
         if (second >= 0xA0 && second < 0xC0) return (second & 0x04) == 0;   // the block instructions
         static const uint8_t distinct[] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A,
@@ -269,7 +266,7 @@ bool assembles_back(const Encoding &e, const std::string &text) {
         return false;
     }
     if (first == 0xDD || first == 0xFD) {
-        if (second == 0xCB) return (e.bytes[3] & 7) == 6;
+        if (second == 0xCB) return (e[3] & 7) == 6;
         const bool indexed = text.find("IX") != std::string::npos || text.find("IY") != std::string::npos;
         const bool half = text.find_first_of("hl") != std::string::npos;
         return indexed && !half;
@@ -284,7 +281,7 @@ TEST_F(Disassembler, ListingsAssembleBackToTheirBytes) {
     std::string source = "\torg 0x8000\n";
     int addr = 0x8000;
     for (const Encoding &e : every_encoding()) {
-        for (size_t i = 0; i < e.bytes.size(); ++i) ram_at(static_cast<uint16_t>(addr + i)) = e.bytes[i];
+        for (size_t i = 0; i < e.size(); ++i) ram_at(static_cast<uint16_t>(addr + i)) = e[i];
         char line[Z80_DISASM_LINE];
         const int next = disassemble_z80(line, addr);
         const std::string text = std::string(line).substr(TEXT_COLUMN);
