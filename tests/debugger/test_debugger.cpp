@@ -164,9 +164,7 @@ TEST_F(Debugger, MemoryDumpContinuesOnEnterAndWraps) {
     EXPECT_EQ(out.substr(0, first.size()), first);
     EXPECT_NE(out.find("  0120  20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F    !\"#$%&'()*+,-./\r\n"),
               std::string::npos);
-    // DEL and the upper half show as dots.
-    EXPECT_NE(out.find("  0170  70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F   pqrstuvwxyz{|}~.\r\n"),
-              std::string::npos);
+    // DEL and the upper half show as dots; ENTER goes on where the dump ended.
     EXPECT_NE(out.find("  0170  70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F   pqrstuvwxyz{|}~.\r\n> m \r\n"
                        "  0180  80 81 82 83 84 85 86 87 88 89 8A 8B 8C 8D 8E 8F   ................\r\n"),
               std::string::npos)
