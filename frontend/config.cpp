@@ -1,0 +1,332 @@
+#include "frontend/config.h"
+
+#include <allegro.h>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "hardware/gate_array.h"
+#include "hardware/settings.h"
+#include "media/listing.h"
+#include "media/media.h"
+#include "toolkit/toolkit.h"
+
+std::string start_dir;
+std::string temp_path;
+std::string sdump_path;
+int32_t fs_entries = 14;
+int32_t fs_width = 300;
+int32_t fs_x = -1;
+int32_t fs_y = -1;
+
+const std::array<DriverNameEntry, JOY_TYPE_NAME_COUNT> joy_type_names = {{
+    {"none", 0},
+    {"one", AL_ID('S', 'T', 'D', ' ')},
+    {"two", AL_ID('2', 'P', 'A', 'D')},
+    {"sidewinder", AL_ID('S', 'W', ' ', ' ')},
+    {"gamepad_pro", AL_ID('G', 'P', 'R', 'O')},
+    {"grip", AL_ID('G', 'R', 'I', '4')},
+    {"snes_lpt1", AL_ID('S', 'N', 'E', '1')},
+    {"snes_lpt2", AL_ID('S', 'N', 'E', '2')},
+    {"snes_lpt3", AL_ID('S', 'N', 'E', '3')},
+    {"psx_lpt1", AL_ID('P', 'S', 'X', '1')},
+    {"psx_lpt2", AL_ID('P', 'S', 'X', '2')},
+    {"psx_lpt3", AL_ID('P', 'S', 'X', '3')},
+    {"n64_lpt1", AL_ID('N', '6', '4', '1')},
+    {"n64_lpt2", AL_ID('N', '6', '4', '2')},
+    {"n64_lpt3", AL_ID('N', '6', '4', '3')},
+    {"db9_lpt1", AL_ID('D', 'B', '9', '1')},
+    {"db9_lpt2", AL_ID('D', 'B', '9', '2')},
+    {"db9_lpt3", AL_ID('D', 'B', '9', '3')},
+    {"tgfx_lpt1", AL_ID('T', 'G', 'X', '1')},
+    {"tgfx_lpt2", AL_ID('T', 'G', 'X', '2')},
+    {"tgfx_lpt3", AL_ID('T', 'G', 'X', '3')},
+    {"sega_isa", AL_ID('S', 'E', 'G', 'I')},
+    {"sega_pci", AL_ID('S', 'E', 'G', 'P')},
+    {"sega_pci2", AL_ID('S', 'G', 'P', 'F')},
+    {"linux", AL_ID('L', 'N', 'X', 'A')},
+}};
+
+// The library's own autodetection takes the whole screen and changes the
+// desktop's mode, which nobody expects from a first start: "auto" opens a
+// window.
+const std::array<DriverNameEntry, GFX_DRIVER_NAME_COUNT> gfx_driver_names = {{
+    {"auto", GFX_AUTODETECT_WINDOWED},
+    {"vga", AL_ID('V', 'G', 'A', ' ')},
+    {"modex", AL_ID('M', 'O', 'D', 'X')},
+    {"vesa1", AL_ID('V', 'B', 'E', '1')},
+    {"vesa2b", AL_ID('V', 'B', '2', 'B')},
+    {"vesa2l", AL_ID('V', 'B', '2', 'L')},
+    {"vesa3", AL_ID('V', 'B', 'E', '3')},
+    {"vbeaf", AL_ID('V', 'B', 'A', 'F')},
+    {"windowed", GFX_AUTODETECT_WINDOWED},
+    {"fullscreen", GFX_AUTODETECT_FULLSCREEN},
+    {"xwin", AL_ID('X', 'W', 'I', 'N')},
+    {"xwin_fs", AL_ID('X', 'W', 'F', 'S')},
+    {"dga2", AL_ID('D', 'G', 'A', '2')},
+}};
+
+const std::array<DriverNameEntry, SOUND_DRIVER_NAME_COUNT> sound_driver_names = {{
+    {"auto", DIGI_AUTODETECT},
+    {"none", DIGI_NONE},
+    {"sb10", AL_ID('S', 'B', '1', '0')},
+    {"sb15", AL_ID('S', 'B', '1', '5')},
+    {"sb20", AL_ID('S', 'B', '2', '0')},
+    {"sbpro", AL_ID('S', 'B', 'P', ' ')},
+    {"ess", AL_ID('E', 'S', 'S', ' ')},
+    {"ensoniq", AL_ID('E', 'S', 'C', ' ')},
+    {"wss", AL_ID('W', 'S', 'S', ' ')},
+    {"alsa", AL_ID('A', 'L', 'S', 'A')},
+    {"oss", AL_ID('O', 'S', 'S', 'D')},
+}};
+
+namespace {
+
+constexpr const char CONFIG_FILE_NAME[] = "orvix.cfg";
+// Paths kept in strings are refused only where no system call could take them.
+constexpr size_t STRING_PATH_MAX = PATH_MAX - 1;
+constexpr int EXPANSION_ROM_FIRST = 2, EXPANSION_ROM_LAST = 15;
+
+// The images of expansion ROMs 2-15, pointed at from rom_slots. Static, so a
+// second configuration load reuses them instead of leaking.
+uint8_t expansion_roms[EXPANSION_ROM_LAST + 1][CPC_BLOCK_SIZE];
+
+// One line on stderr about a value of the file that was not taken as it stood.
+[[gnu::format(printf, 3, 4)]] void config_note(const char *section, const char *key, const char *format, ...) {
+    std::fprintf(stderr, "orvix: %s [%s] %s: ", CONFIG_FILE_NAME, section, key);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+std::string with_trailing_slash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+bool has_zip_extension(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    return strcasecmp(path.c_str() + dot + 1, "zip") == 0;
+}
+
+void read_media_path(const char *key, MediaRecord &record) {
+    std::string path;
+    record.in_zip = read_config_path("file", key, path, start_dir, sizeof record.path - 1);
+    std::memcpy(record.path, path.c_str(), path.size() + 1);
+}
+
+template <size_t N>
+const DriverNameEntry *find_driver(const std::array<DriverNameEntry, N> &table, const char *name) {
+    for (const DriverNameEntry &row : table)
+        if (strcasecmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+template <size_t N>
+int32_t read_driver_name(const char *section, const char *key, const std::array<DriverNameEntry, N> &table,
+                         const char *default_name) {
+    const char *name = get_config_string(section, key, default_name);
+    if (const DriverNameEntry *row = find_driver(table, name)) return row->id;
+    config_note(section, key, "\"%.40s\" names no driver; using \"%s\"", name, default_name);
+    return find_driver(table, default_name)->id;
+}
+
+// The key's number, or `replacement` (with a note) when `valid` refuses it.
+template <typename Valid>
+int32_t read_checked_int(const char *section, const char *key, int32_t def, Valid valid, int32_t replacement) {
+    const int32_t value = get_config_int(section, key, def);
+    if (valid(value)) return value;
+    config_note(section, key, "%d cannot be used; using %d", static_cast<int>(value), static_cast<int>(replacement));
+    return replacement;
+}
+
+void load_expansion_roms() {
+    for (int n = EXPANSION_ROM_FIRST; n <= EXPANSION_ROM_LAST; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "rom_%02d", n);
+        const char *name = get_config_string("expansion", key, nullptr);
+        if (!name) continue;
+        while (*name == '/') ++name;
+        const std::string path = find_file_nocase(with_trailing_slash(rom_path) + name);
+        std::FILE *f = path.empty() ? nullptr : media_open_regular(path.c_str());
+        if (!f) continue;
+        std::memset(expansion_roms[n], 0, CPC_BLOCK_SIZE);
+        (void)std::fread(expansion_roms[n], 1, CPC_BLOCK_SIZE, f);   // a short file stays zero-padded
+        std::fclose(f);
+        rom_slots[n] = expansion_roms[n];
+    }
+}
+
+// The library adds a key that is not in the file behind the last line of its
+// section that is followed by a blank line or the end: in a file whose next
+// section header follows without a blank line, the key would land in that
+// next section, be read from there never again, and be added once more at
+// every exit. So each section header gets a blank line before it.
+void separate_sections(const std::string &file_name) {
+    std::FILE *f = media_open_regular(file_name.c_str());
+    if (!f) return;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+
+    std::string out;
+    bool previous_blank = true;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const size_t first = text.find_first_not_of(" \t\r\n", pos);
+        const bool blank = first == std::string::npos || first >= end;
+        if (!blank && text[first] == '[' && !previous_blank) out += '\n';
+        out.append(text, pos, end - pos);
+        previous_blank = blank;
+        pos = end;
+    }
+    if (out.size() == text.size()) return;
+    // Written in place, as the library writes it at exit.
+    f = std::fopen(file_name.c_str(), "wb");
+    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if ((f && std::fclose(f) != 0) || !written)
+        std::fprintf(stderr, "orvix: %s: cannot be written: %s\n", file_name.c_str(), std::strerror(errno));
+}
+
+}  // namespace
+
+std::string start_dir_file(const char *name) {
+    if (start_dir.empty()) return name;
+    return with_trailing_slash(start_dir) + name;
+}
+
+std::string canonical_path(const std::string &path) {
+    std::string text = path;
+    for (char &c : text)
+        if (c == '\\') c = '/';
+    if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/')) {
+        const char *home = std::getenv("HOME");
+        if (home && *home) text = std::string(home) + text.substr(1);
+    }
+    if (text.empty() || text[0] != '/') text = with_trailing_slash(start_dir.empty() ? "/" : start_dir) + text;
+    std::string out = std::filesystem::path(text).lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+std::string find_file_nocase(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return "";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (const dirent *entry = readdir(dir))
+        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || found > entry->d_name))
+            found = entry->d_name;
+    closedir(dir);
+    if (found.empty()) return "";
+    return slash == std::string::npos ? found : with_trailing_slash(folder) + found;
+}
+
+int read_config_path(const char *section, const char *key, std::string &out, const std::string &def,
+                     size_t limit) {
+    const char *value = get_config_string(section, key, nullptr);
+    std::string text = value ? value : def;
+    if (text.size() > limit) {
+        config_note(section, key, "longer than %zu characters; using the default", limit);
+        text = def;
+    }
+    std::string path = canonical_path(text);
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    int result = 0;
+    if (exists && !S_ISDIR(st.st_mode)) {
+        result = has_zip_extension(path) ? 1 : 0;
+    } else {
+        if (!exists) path = canonical_path(def);
+        path = with_trailing_slash(path);
+    }
+    if (path.size() > limit) {
+        config_note(section, key, "longer than %zu characters; using the default", limit);
+        path = with_trailing_slash(canonical_path(def));
+        result = 0;
+        if (path.size() > limit) path.clear();
+    }
+    out = path;
+    return result;
+}
+
+void read_config_file(const char *section, const char *key, char *out, size_t size, const char *def) {
+    const char *value = get_config_string(section, key, def);
+    if (std::strlen(value) >= size) {
+        config_note(section, key, "longer than %zu characters; using the default", size - 1);
+        value = std::strlen(def) < size ? def : "";
+    }
+    std::strcpy(out, value);
+}
+
+void load_config() {
+    set_config_file(start_dir_file(CONFIG_FILE_NAME).c_str());
+
+    read_config_path("file", "path_rom", rom_path, start_dir, STRING_PATH_MAX);
+    read_media_path("path_snap", snapshot_media);
+    read_media_path("path_driveA", drive_a_media);
+    read_media_path("path_driveB", drive_b_media);
+    read_config_path("file", "path_temp", temp_path, start_dir, STRING_PATH_MAX);
+    read_config_path("file", "path_sdump", sdump_path, start_dir, STRING_PATH_MAX);
+    read_config_file("file", "drvA_file", drive_a_media.file_name, sizeof drive_a_media.file_name, "");
+    read_config_file("file", "drvB_file", drive_b_media.file_name, sizeof drive_b_media.file_name, "");
+
+    fs_entries = read_checked_int("file", "fs_entries", 14, [](int32_t v) { return v >= 1; }, 1);
+    fs_width = read_checked_int("file", "fs_width", 300, [](int32_t v) { return v >= 100; }, 100);
+    fs_x = get_config_int("file", "fs_x", -1);
+    fs_y = get_config_int("file", "fs_y", -1);
+    cpc_model = read_checked_int("general", "CPC_model", 2, [](int32_t v) { return v >= 0 && v <= 2; }, 2);
+    speed_flags = (get_config_int("general", "speed", 1) & 3) | SPEED_ORIGINAL;
+
+    joy_type_id = read_driver_name("general", "joy_type", joy_type_names, "none");
+    joy_config = get_config_int("general", "joy_config", 0);
+    gfx_driver_id = read_driver_name("video", "gfx_driver", gfx_driver_names, "auto");
+    res_x = get_config_int("video", "res_x", 640);
+    res_y = get_config_int("video", "res_y", 480);
+    refresh_50hz = get_config_int("video", "50hz_refresh", 0);
+    double_x = get_config_int("video", "double_x", 0);
+    double_y = get_config_int("video", "double_y", 0);
+    sound_driver_id = read_driver_name("sound", "sound_driver", sound_driver_names, "auto");
+    emulate_AY = get_config_int("sound", "emulate_AY", 0);
+    playback_rate = read_checked_int("sound", "playback_rate", 0, [](int32_t v) { return v >= 0 && v <= 2; }, 0);
+    stereo = read_checked_int("sound", "stereo", 0, [](int32_t v) { return v == 0 || v == 1; }, 1);
+
+    load_expansion_roms();
+}
+
+void save_config(Window *file_selector) {
+    const std::string file_name = start_dir_file(CONFIG_FILE_NAME);
+    separate_sections(file_name);
+    set_config_file(file_name.c_str());
+    set_config_string("file", "path_rom", rom_path.c_str());
+    set_config_string("file", "path_snap", snapshot_media.path);
+    set_config_string("file", "path_driveA", drive_a_media.path);
+    set_config_string("file", "path_driveB", drive_b_media.path);
+    set_config_string("file", "path_temp", temp_path.c_str());
+    set_config_string("file", "path_sdump", sdump_path.c_str());
+    // An empty name removes the key, which reads back as the empty default.
+    set_config_string("file", "drvA_file", drive_a_media.file_name);
+    set_config_string("file", "drvB_file", drive_b_media.file_name);
+    set_config_int("file", "fs_entries", fs_entries);
+    set_config_int("file", "fs_x", file_selector ? win_get_x(file_selector) : fs_x);
+    set_config_int("file", "fs_y", file_selector ? win_get_y(file_selector) : fs_y);
+}

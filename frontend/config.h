@@ -1,0 +1,105 @@
+// The configuration file "orvix.cfg" in the start directory: read once at
+// start-up into the settings variables (hardware/settings.h), the three media
+// records (media/listing.h), the expansion ROM slots and the variables below;
+// the file-related keys are written back at a normal exit.
+//
+// The file goes through the library's own configuration routines, which keep
+// it as their current configuration from load_config until allegro_exit, so
+// the library's drivers find their own keys in it too ([sound] digi_card,
+// sound_freq, alsa_device, ...). Every key the system does not set is written
+// back as it was read, comments and unknown keys included.
+//
+// Paths: a value may use '/' or '\' as separator, start with "~" for the home
+// directory, or be relative to the start directory. Directories are stored
+// absolute and canonical with one trailing '/'.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct Window;
+
+// The directory current at start-up (getcwd), without a trailing '/' unless it
+// is the root. Start-up sets it before load_config; the configuration file,
+// the default of every path key and the capture files live there.
+extern std::string start_dir;
+
+// start_dir joined with a file name by exactly one '/'.
+std::string start_dir_file(const char *name);
+
+// Where zip members are extracted before they are loaded (path_temp), and a
+// directory that is only kept and written back (path_sdump). Both end in '/'.
+extern std::string temp_path;
+extern std::string sdump_path;
+
+// The file selector's list rows (at least 1), width (at least 100) and
+// position (negative: centred).
+extern int32_t fs_entries;
+extern int32_t fs_width;
+extern int32_t fs_x;
+extern int32_t fs_y;
+
+// A configuration name and the library driver identifier it stands for.
+struct DriverNameEntry {
+    char name[12];
+    int32_t id;
+};
+
+// Every name of the older DOS configuration files is kept (most of those
+// drivers do not exist here: the library then fails or falls back as it
+// does), with the Linux drivers added. "auto" opens a window for graphics and
+// autodetects the sound; "none" is no joystick.
+constexpr size_t JOY_TYPE_NAME_COUNT = 25;
+constexpr size_t GFX_DRIVER_NAME_COUNT = 13;
+constexpr size_t SOUND_DRIVER_NAME_COUNT = 11;
+extern const std::array<DriverNameEntry, JOY_TYPE_NAME_COUNT> joy_type_names;
+extern const std::array<DriverNameEntry, GFX_DRIVER_NAME_COUNT> gfx_driver_names;
+extern const std::array<DriverNameEntry, SOUND_DRIVER_NAME_COUNT> sound_driver_names;
+
+// Makes "orvix.cfg" in start_dir the library's configuration and fills every
+// setting, the media records' path, in_zip and file_name, rom_path and the
+// expansion ROM slots 2-15 (16 KB images; a file that cannot be opened leaves
+// its slot as it was). Call it once the library is installed and before the
+// system ROM is loaded (system_rom_file(cpc_model) then names it).
+//
+// Missing keys take their defaults; a missing file is not an error. Values
+// the system cannot use are replaced, each with one line on stderr naming the
+// key: a CPC_model outside 0-2 (2), a playback_rate outside 0-2 (0), a stereo
+// other than 0 or 1 (1), fs_entries below 1 (1), fs_width below 100 (100), a
+// driver name no table row knows (the default), and a text longer than its
+// destination (the default). A path naming nothing that exists takes the
+// start directory, silently.
+void load_config();
+
+// Writes the directories, the drive file names and the file selector's rows
+// and position into the [file] section of the library's configuration; the
+// library writes the file at allegro_exit. `file_selector` is the file
+// selector's window, whose place is saved; null saves fs_x and fs_y as they
+// are. Call it only when the main loop ended through Exit.
+void save_config(Window *file_selector);
+
+// Reads one directory-or-archive key into `out`. A value that names an
+// existing directory gives that directory with a trailing '/' and 0; an
+// existing file gives its path without '/' and 1 when its extension is "zip"
+// (any case), else 0. A value naming nothing, or longer than `limit`
+// characters, gives `def` as a directory (and 0). `out` is never longer than
+// `limit`.
+int read_config_path(const char *section, const char *key, std::string &out, const std::string &def,
+                     size_t limit);
+
+// Reads one file-name key into the `size`-byte buffer `out`, unchanged (a
+// member name when the record's path is an archive). A value that does not
+// fit takes `def`.
+void read_config_file(const char *section, const char *key, char *out, size_t size, const char *def);
+
+// An absolute, canonical form of a configured or typed path: '\' counts as a
+// separator, a leading "~" is $HOME, a relative path starts at start_dir, and
+// "." and ".." are resolved by name. No trailing '/' unless it is the root.
+std::string canonical_path(const std::string &path);
+
+// The file at `path`: the name itself when it exists, else the entry of its
+// folder whose name equals the last component without regard to case (the
+// first in byte order when several do), else "". For the ROM files.
+std::string find_file_nocase(const std::string &path);

@@ -1,0 +1,22 @@
+// Loads the configuration of the start directory named by its argument and
+// prints the directories it set, one "key=value" a line.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/config.h"
+#include "hardware/settings.h"
+#include "media/listing.h"
+
+int main(int argc, char **argv) {
+    if (argc != 2) return 2;
+    set_uformat(U_ASCII);
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 3;
+    start_dir = argv[1];
+    load_config();
+    std::printf("path_rom=%s\npath_temp=%s\npath_snap=%s\n", rom_path.c_str(), temp_path.c_str(),
+                snapshot_media.path);
+    return 0;
+}
