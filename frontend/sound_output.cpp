@@ -9,6 +9,12 @@
 #include "hardware/settings.h"
 #include "hardware/video.h"
 
+// The line table's counts follow the rounding of a single-precision running
+// sum; a build that lets the compiler reassociate it makes other counts.
+#ifdef __FAST_MATH__
+#error "the sound output needs exact float arithmetic: build without -ffast-math"
+#endif
+
 uint32_t sample_rate;
 uint32_t base_samples_per_frame;
 uint32_t samples_per_frame;
