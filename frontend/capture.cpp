@@ -72,7 +72,7 @@ void say_why(const char *what, const std::string &file) {
 
 bool start_sound_capture() {
     if (capture_file) return true;
-    if (!emulate_AY || !sound_buf_start) {
+    if (!emulate_AY || !sound_sample) {
         std::fprintf(stderr, "orvix: Capture Sound: the sound is off, there is nothing to record\n");
         return false;
     }

@@ -169,6 +169,13 @@ void load_expansion_roms() {
     }
 }
 
+bool write_whole(const std::string &file_name, const std::string &text) {
+    std::FILE *f = std::fopen(file_name.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
 // The library adds a key that is not in the file behind the last line of its
 // section that is followed by a blank line or the end: in a file whose next
 // section header follows without a blank line, the key would land in that
@@ -195,11 +202,12 @@ void separate_sections(const std::string &file_name) {
         pos = end;
     }
     if (out.size() == text.size()) return;
-    // Written in place, as the library writes it at exit.
-    f = std::fopen(file_name.c_str(), "wb");
-    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if ((f && std::fclose(f) != 0) || !written)
+    // Written in place, as the library writes it at exit; should that fail
+    // half-way, the text as it was is put back.
+    if (!write_whole(file_name, out)) {
         std::fprintf(stderr, "orvix: %s: cannot be written: %s\n", file_name.c_str(), std::strerror(errno));
+        write_whole(file_name, text);
+    }
 }
 
 }  // namespace

@@ -80,11 +80,11 @@ void init_sound_buffer() {
 void build_line_sample_table() { frame_lines = psg_build_line_table(samples_per_frame, frame_lines); }
 
 void silence_sound_buffer() {
-    if (emulate_AY && sound_buf_start) std::memset(sound_buf_start, 0, sound_buf_size);
+    if (emulate_AY) std::memset(sound_buf_start, 0, sound_buf_size);
 }
 
 void resync_sound_buffer() {
-    if (!emulate_AY || !sound_buf_start) return;
+    if (!emulate_AY) return;
     sound_buf_write = sound_buf_start + sound_lead_max;
     if (sound_voice >= 0) voice_set_position(sound_voice, 0);
     capture_resync();
