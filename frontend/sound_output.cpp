@@ -131,6 +131,6 @@ void start_sound_voice() {
 
 void stop_sound_voice() {
     if (sound_voice < 0) return;
-    deallocate_voice(sound_voice);
+    stop_sample(sound_sample);   // the library's way to end a looping sample it started
     sound_voice = -1;
 }
