@@ -108,7 +108,9 @@ void stop_sound_capture() {
         if (std::fwrite(header, 1, sizeof header, capture_file) != sizeof header) capture_write_failed = true;
         if (std::fclose(capture_file) != 0) capture_write_failed = true;
         capture_file = nullptr;
-        if (capture_write_failed) say_why("could not write", start_dir_file("test.wav"));
+        if (capture_write_failed)
+            std::fprintf(stderr, "orvix: Capture Sound: %s could not be written whole\n",
+                         start_dir_file("test.wav").c_str());
     }
     if (sync_log_file) {
         std::fclose(sync_log_file);
