@@ -13,6 +13,7 @@
 
 #include "core/z80.h"
 #include "hardware/gate_array.h"
+#include "hardware/host_palette.h"
 #include "hardware/keyboard.h"
 #include "hardware/psg.h"
 #include "hardware/renderers.h"
@@ -128,45 +129,21 @@ void schedule_text(std::vector<KeyEvent> &events, unsigned long frame, const std
 
 // ------------------------------------------------------------------ output
 
-// The host palette's RGB (0-63 a component): the CPC's 32 hardware colours
-// at 0x10 and dimmed at 0x30, at its three levels per component. The
-// toolkit's colours 0-15 and the logo's colours do not occur in the picture.
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-std::vector<Rgb> host_palette() {
-    static const char *const levels[32] = {
-        "111", "111", "021", "221", "001", "201", "011", "211", "201", "221", "220", "222", "200", "202", "210", "212",
-        "001", "021", "020", "022", "000", "002", "010", "012", "101", "121", "120", "122", "100", "102", "110", "112"};
-    static const uint8_t toolkit[16][3] = {{0, 0, 0},    {0, 0, 0},    {40, 40, 40}, {24, 24, 24},
-                                          {32, 32, 32}, {41, 8, 0},   {63, 63, 63}, {0, 0, 0},
-                                          {48, 48, 48}, {40, 40, 40}, {24, 24, 24}, {16, 16, 16},
-                                          {16, 16, 16}, {0, 0, 0},    {0, 0, 0},    {63, 63, 63}};
-    const uint8_t bright[3] = {0, 38, 63}, dim[3] = {0, 19, 31};
-    std::vector<Rgb> pal(256, Rgb{0, 0, 0});
-    for (int i = 0; i < 16; ++i) pal[i] = {toolkit[i][0], toolkit[i][1], toolkit[i][2]};
-    for (int n = 0; n < 32; ++n) {
-        const char *l = levels[n];
-        pal[0x10 + n] = {bright[l[0] - '0'], bright[l[1] - '0'], bright[l[2] - '0']};
-        pal[0x30 + n] = {dim[l[0] - '0'], dim[l[1] - '0'], dim[l[2] - '0']};
-    }
-    return pal;
-}
-
 uint8_t scale6(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
 // The part of the bitmap the CPC Screen window shows for the doubling settings.
+// The renderers draw only the CPC colours, which the host palette's fixed
+// entries hold.
 std::vector<uint8_t> picture_ppm(const uint8_t *bitmap) {
     const unsigned x0 = double_x ? 176 : 88, width = double_x ? 768 : 384;
     const unsigned y0 = double_y ? 70 : 35, height = double_y ? 528 : 264;
-    const std::vector<Rgb> pal = host_palette();
     const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     std::vector<uint8_t> out(header.begin(), header.end());
     out.reserve(out.size() + size_t{width} * height * 3);
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x) {
-            const Rgb c = pal[bitmap[size_t{y0 + y} * BITMAP_WIDTH + x0 + x]];
+            const uint8_t index = bitmap[size_t{y0 + y} * BITMAP_WIDTH + x0 + x];
+            const HostRgb c = index < HOST_PALETTE_FIXED ? host_palette[index] : HostRgb{0, 0, 0};
             out.push_back(scale6(c.r));
             out.push_back(scale6(c.g));
             out.push_back(scale6(c.b));
