@@ -58,6 +58,19 @@ Pixels drawn_sprite(RLE_SPRITE *s, int background) {
     return p;
 }
 
+// One range of codes, `height` rows high, each glyph `narrowest` to
+// `widest` pixels wide.
+void expect_font(FONT *f, int first, int last, int height, int narrowest, int widest) {
+    ASSERT_EQ(get_font_ranges(f), 1);
+    EXPECT_EQ(get_font_range_begin(f, 0), first);
+    EXPECT_EQ(get_font_range_end(f, 0), last);
+    EXPECT_EQ(text_height(f), height);
+    for (int c = first; c <= last; ++c) {
+        const int w = text_length(f, std::string(1, char(c)).c_str());
+        EXPECT_TRUE(w >= narrowest && w <= widest) << "code " << c << " is " << w << " wide";
+    }
+}
+
 bool has_ink(const Pixels &p) {
     for (const auto &row : p)
         for (int v : row)
@@ -216,14 +229,7 @@ TEST_F(Resources, CursorsAreBlackAndWhiteWithTheHotSpotAtTheirTip) {
 TEST_F(Resources, GuiFontHoldsEveryCodeWithTheMenuMarks) {
     FONT *f = object<FONT>(FNT_NORMAL);
     ASSERT_TRUE(is_mono_font(f));
-    ASSERT_EQ(get_font_ranges(f), 1);
-    EXPECT_EQ(get_font_range_begin(f, 0), 32);
-    EXPECT_EQ(get_font_range_end(f, 0), 255);
-    EXPECT_EQ(text_height(f), 8);
-    for (int c = 32; c <= 255; ++c) {
-        const int w = text_length(f, std::string(1, char(c)).c_str());
-        EXPECT_TRUE(w >= 3 && w <= 11) << "code " << c << " is " << w << " wide";
-    }
+    expect_font(f, 32, 255, 8, 3, 11);
     EXPECT_FALSE(has_ink(glyph(f, ' ')));
     std::set<Pixels> printable;
     for (int c = 33; c <= 126; ++c) {
@@ -272,15 +278,11 @@ TEST_F(Resources, GuiFontHoldsEveryCodeWithTheMenuMarks) {
 TEST_F(Resources, FrameRateFontIsWhiteRingedInBlack) {
     FONT *f = object<FONT>(FNT_TINY);
     ASSERT_TRUE(is_color_font(f));
-    ASSERT_EQ(get_font_ranges(f), 1);
-    EXPECT_EQ(get_font_range_begin(f, 0), 32);
-    EXPECT_EQ(get_font_range_end(f, 0), 90);
-    EXPECT_EQ(text_height(f), 7);
+    expect_font(f, 32, 90, 7, 2, 4);
     std::set<Pixels> shown;
     for (int c = 32; c <= 90; ++c) {
         SCOPED_TRACE(c);
         const Pixels p = glyph(f, c, -1);
-        EXPECT_TRUE(p[0].size() >= 2 && p[0].size() <= 4) << p[0].size() << " wide";
         int white = 0;
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < int(p[y].size()); ++x) {
