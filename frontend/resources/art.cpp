@@ -114,7 +114,8 @@ struct Painted {
 // Each pixel averages 8 x 8 samples where a shape's edge passes through it
 // and takes its centre elsewhere. The distances are never more than the true
 // ones, so a centre farther than half the pixel's diagonal from every edge
-// stands for the whole pixel.
+// stands for the whole pixel (a caption, whose shape is whole pixels, says
+// 1 or -1).
 Painted paint(int w, int h, const std::vector<Layer> &layers) {
     constexpr int SAMPLES = 8;
     Painted out{w, h, std::vector<Rgb>(size_t(w) * h), std::vector<bool>(size_t(w) * h)};
@@ -219,13 +220,18 @@ Painted paint_prompt() {
 
 constexpr int LOGO_W = 196, LOGO_H = 80;
 
+struct Word {
+    Shape shape;
+    double width;
+};
+
 // "orvix" in round-ended strokes 8 pixels wide on an x-height from `top` to
-// `bottom`.
-Shape logo_word(double left, double top, double bottom) {
+// `bottom`, starting at x 0.
+Word logo_word(double top, double bottom) {
     constexpr double r = 4;   // half the stroke
     const double mid = (top + bottom) / 2, half = (bottom - top) / 2;
     std::vector<Shape> letters;
-    double x = left;
+    double x = 0;
     // o
     const Vec o{x + half, mid};
     letters.push_back([o, half](Vec p) { return std::fabs(length(p - o) - (half - r)) - r; });
@@ -249,7 +255,7 @@ Shape logo_word(double left, double top, double bottom) {
     // x
     const Vec x1{x + r, top + r}, x2{x + 26, top + r}, x3{x + r, bottom - r}, x4{x + 26, bottom - r};
     letters.push_back([=](Vec p) { return std::min(segment(p, x1, x4, r), segment(p, x2, x3, r)); });
-    return union_of(letters);
+    return {union_of(letters), x + 26 + r};
 }
 
 // The width of a text set in `font`, without its last trailing blank.
@@ -277,9 +283,10 @@ Shape text_shape(const std::vector<Glyph> &font, const std::string &text, int x,
 }
 
 Painted paint_logo(const std::vector<Glyph> &font) {
-    constexpr double top = 16, bottom = 49, word_width = 150;
-    const double left = (LOGO_W - word_width) / 2;
-    const Shape word = logo_word(left, top, bottom);
+    constexpr double top = 16, bottom = 49;
+    const Word drawn = logo_word(top, bottom);
+    const double left = std::round((LOGO_W - drawn.width) / 2), word_width = drawn.width;
+    const Shape word = offset(drawn.shape, {left, 0});
     const double horizon = (top + bottom) / 2 + 1;
     std::vector<Layer> layers;
     layers.push_back({offset(grow(word, 1.5), {2.5, 2.5}), flat({0.28, 0.28, 0.31})});
