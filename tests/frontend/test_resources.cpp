@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,17 +35,17 @@ Pixels pixels_of(BITMAP *b) {
     return p;
 }
 
-// A text drawn on a bitmap of `background`: in `colour`, or in the font's
-// own colours with -1.
-Pixels drawn_text(FONT *f, const std::string &text, int colour, int background) {
+// One character drawn on colour 0: in `colour`, or in the font's own colours
+// with -1.
+Pixels glyph(FONT *f, int code, int colour = 1) {
+    const std::string text(1, char(code));
     BITMAP *b = create_bitmap_ex(8, std::max(1, text_length(f, text.c_str())), text_height(f));
-    clear_to_color(b, background);
+    clear_to_color(b, 0);
     textout_ex(b, f, text.c_str(), 0, 0, colour, -1);
     Pixels p = pixels_of(b);
     destroy_bitmap(b);
     return p;
 }
-Pixels glyph(FONT *f, int code, int colour = 1) { return drawn_text(f, std::string(1, char(code)), colour, 0); }
 
 // The sprite over `background`; a transparent pixel shows it.
 Pixels drawn_sprite(RLE_SPRITE *s, int background) {
