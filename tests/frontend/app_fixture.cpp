@@ -1,0 +1,63 @@
+#include "app_fixture.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+
+#include "frontend/dialogs.h"
+#include "frontend/frame_loop.h"
+#include "frontend/menus.h"
+#include "frontend/screen_window.h"
+#include "frontend/sound_output.h"
+#include "frontend/startup.h"
+#include "hardware/settings.h"
+#include "media/disk_image.h"
+#include "media/listing.h"
+#include "tests/support/machine.h"
+#include "toolkit/toolkit.h"
+
+// The library's display-less system cannot name the program file, which
+// load_datafile("#") opens; its Unix systems find it through /proc with this.
+extern "C" void _unix_get_executable_name(char *output, int size);
+
+void AppWindows::SetUpTestSuite() {
+    static bool started = false;
+    if (started) return;
+    set_uformat(U_ASCII);
+    system_none.get_executable_name = _unix_get_executable_name;
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+    screen = create_bitmap_ex(8, 640, 480);
+    ASSERT_NE(screen, nullptr);
+    win_override_screen_size(640, 480);
+    const std::string failure = load_resources();
+    ASSERT_EQ(failure, "");
+    // Once, as start-up does: windows are never freed.
+    desktop = create_desktop(WIN_COL_DESKTOP, desktop_hotkey);
+    ASSERT_NE(desktop, nullptr);
+    const Placement p = screen_window_placement(640, 480);
+    screen_window = create_screen_window(desktop->window, p.x, p.y, p.width, p.height, "CPC Screen");
+    ASSERT_NE(screen_window, nullptr);
+    ASSERT_TRUE(create_dialogs(error_icon, logo_icon));
+    win_show_root(desktop->window);   // as the main loop's first poll does
+    started = true;
+}
+
+void AppWindows::SetUp() {
+    power_on_machine();
+    eject_disk_image(&drive_a);
+    eject_disk_image(&drive_b);
+    drive_a.last_side = drive_b.last_side = 0;
+    drive_a.access_side2 = drive_b.access_side2 = 0;
+    speed_flags = 0x21;
+    original_speed_item().flags = MENU_TOGGLE | MENU_CHECKED;
+    update_side2_items();
+    running = -1;
+    paused = 0;
+    show_zip_files = 0;
+    modal_depth = 0;
+    emulate_AY = 0;
+    sound_voice = -1;
+}
+
+void AppWindows::TearDown() { emulate_AY = 0; }
+
