@@ -1,0 +1,363 @@
+// The real program under an X server of its own at 640 x 480, driven with
+// xdotool and watched through screenshots, with a system ROM of our own
+// (app_rom.asm) that counts frames, shows the keyboard rows and plays a tone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_rom.h"
+#include "app_session.h"
+#include "tests/media/scratch_dir.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using app::Rgb;
+using app::Shot;
+
+constexpr int kScreenW = 640, kScreenH = 480;
+
+// The CPC Screen window as start-up places it on this screen, around its
+// picture.
+constexpr int kWindowX = 126, kWindowY = 99, kWindowW = 388, kWindowH = 281;
+
+using app::cell_byte;
+using app::frame_count;
+using app::kDisplay;
+using app::kPictureX;
+using app::kPictureY;
+using app::palette_colour;
+
+const Rgb kDesktop = palette_colour(12), kFace = palette_colour(4), kTitle = palette_colour(5);
+const Rgb kOutline = palette_colour(1), kDark = palette_colour(3), kText = palette_colour(7);
+const Rgb kHighlight = palette_colour(9);
+const Rgb kBorder = app::kRomBorder, kPaper = app::kRomPaper;
+
+// A keyboard row as the ROM shows it: a 1 bit for each key held.
+int keyboard_row(const Shot &s, int row) { return cell_byte(s, kPictureX, kPictureY, 2 + row); }
+
+std::string contents_of(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The captions of the menu bar: runs of columns with text in them, from the
+// left, as first and last column (the bar's own edges left out).
+std::vector<std::pair<int, int>> bar_captions(const Shot &s) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 1; x < s.width - 1; ++x) {
+        bool ink = false;
+        for (int y = 1; y <= 10 && !ink; ++y) ink = !s.is(x, y, kFace);
+        if (!ink) continue;
+        if (runs.empty() || x - runs.back().second > 6)
+            runs.push_back({x, x});
+        else
+            runs.back().second = x;
+    }
+    return runs;
+}
+
+// Whether any pixel of the rectangle is the colour.
+bool has_colour(const Shot &s, int x1, int y1, int x2, int y2, Rgb c) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (s.is(x, y, c)) return true;
+    return false;
+}
+
+class App : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path.empty());
+        ASSERT_TRUE(x.start(kScreenW, kScreenH)) << "cannot start Xvfb";
+        rom = read_file(APP_ROM);
+        ASSERT_EQ(rom.size(), 32768u) << APP_ROM;
+        ASSERT_TRUE(write_file(dir.at("cpc6128.rom"), rom));
+    }
+
+    void write_config(const std::string &text) {
+        std::ofstream(dir.at("orvix.cfg"), std::ios::binary) << text;
+    }
+
+    std::vector<std::string> environment() const {
+        return {"DISPLAY=" + x.display(), "HOME=" + dir.path};
+    }
+
+    // Starts the program and waits until its first frame shows in the CPC
+    // Screen window.
+    void start_program() {
+        ASSERT_TRUE(run.start(ORVIX_PROGRAM, dir.path, environment()));
+        bool ended = false;
+        ASSERT_TRUE(app::wait_until([&] {
+            if (run.ended()) return ended = true;
+            return app::same_colour(x.pixel(app::kFirstFrameX, app::kFirstFrameY), kBorder);
+        })) << "no picture";
+        ASSERT_FALSE(ended) << "the program ended: " << stderr_text();
+        // Past the ROM's set-up: the frame count shows.
+        ASSERT_TRUE(app::wait_until([&] { return frame_count(x.shot()) >= 1; })) << "no frame count";
+    }
+
+    std::string stderr_text() const {
+        std::string t;
+        for (const std::string &l : run.stderr_lines()) t += l + "\n";
+        return t;
+    }
+
+    // Waits until the screen shows what `done` looks for.
+    bool screen_shows(const std::function<bool(const Shot &)> &done) {
+        return app::wait_until([&] { return done(x.shot()); });
+    }
+
+    // Moves the pointer to (px, py) and a pixel to and fro there until the
+    // screen shows what `done` looks for: the toolkit acts on motion it has
+    // seen between two of its passes.
+    bool hover_until(int px, int py, const std::function<bool(const Shot &)> &done) {
+        int step = 0;
+        return app::wait_until([&] {
+            x.xdotool("mousemove " + std::to_string(px + step++ % 2) + " " + std::to_string(py));
+            return done(x.shot());
+        }, app::kStepDeadlineMs, 40);
+    }
+
+    // Ends the program with F10 and checks that it ended well.
+    void exit_with_f10() {
+        ASSERT_TRUE(x.hold_key("F10"));
+        EXPECT_EQ(run.wait(), 0) << stderr_text();
+    }
+
+    ScratchDir dir;
+    app::XServer x;
+    app::Run run;
+    Bytes rom;
+};
+
+TEST_F(App, DesktopMenuBarAndScreenWindowStandWhereTheyBelongAndF10WritesTheConfiguration) {
+    start_program();
+    const Shot s = x.shot();
+
+    // The desktop all round, under the 13 rows of the menu bar.
+    for (auto [px, py] : {std::pair{1, 13}, {638, 13}, {1, 478}, {638, 478}, {320, 60}, {320, 420}})
+        EXPECT_TRUE(s.is(px, py, kDesktop)) << px << "," << py;
+    EXPECT_TRUE(s.is(638, 4, kFace));
+    const auto captions = bar_captions(s);
+    ASSERT_EQ(captions.size(), 5u) << "System, Disk, Tape, Tools, Help";
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const bool black = has_colour(s, captions[i].first, 1, captions[i].second, 10, kText);
+        EXPECT_EQ(black, i != 2) << "caption " << i << ": only Tape is disabled";
+    }
+
+    // The CPC Screen window: its frame, the title bar with its title, and the
+    // picture inside, 384 x 265 (one bitmap row below the view).
+    EXPECT_TRUE(s.is(kWindowX, kWindowY, kOutline));
+    EXPECT_TRUE(s.is(kWindowX + kWindowW - 1, kWindowY + kWindowH - 1, kOutline));
+    EXPECT_TRUE(s.is(kWindowX - 1, kWindowY + 50, kDesktop));
+    EXPECT_TRUE(s.is(kWindowX + kWindowW, kWindowY + 50, kDesktop));
+    EXPECT_TRUE(s.is(kWindowX + 300, kWindowY + 2, kTitle));
+    EXPECT_TRUE(s.is(kWindowX + 300, kWindowY + 13, kTitle));
+    EXPECT_TRUE(has_colour(s, kWindowX + 5, kWindowY + 4, kWindowX + 60, kWindowY + 11, palette_colour(6)))
+        << "the title";
+    for (auto [px, py] : {std::pair{0, 0}, {383, 0}, {0, 264}, {383, 264}, {0, 150}})
+        EXPECT_TRUE(s.is(kPictureX + px, kPictureY + py, kBorder)) << px << "," << py;
+    EXPECT_TRUE(s.is(kPictureX + 384, kPictureY + 100, kDark));
+    EXPECT_TRUE(s.is(kPictureX + 100, kPictureY + 265, kDark));
+    EXPECT_TRUE(s.is(kPictureX + kDisplay, kPictureY + kDisplay, kPaper));
+    EXPECT_GE(frame_count(s), 1);
+
+    exit_with_f10();
+    const std::string cfg = contents_of(dir.at("orvix.cfg"));
+    EXPECT_NE(cfg.find("[file]"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("path_rom"), std::string::npos) << cfg;
+}
+
+TEST_F(App, KeysReachTheKeyboardRowsAndAreReleasedWhenTheWindowLosesTheFocus) {
+    start_program();
+    constexpr int K_ROW = 4, K_BIT = 0x20;   // K on the CPC keyboard
+    ASSERT_TRUE(x.xdotool("keydown k"));
+    EXPECT_TRUE(screen_shows([&](const Shot &s) { return keyboard_row(s, K_ROW) == K_BIT; }));
+    ASSERT_TRUE(x.xdotool("keyup k"));
+    EXPECT_TRUE(screen_shows([&](const Shot &s) { return keyboard_row(s, K_ROW) == 0; }));
+
+    // Held while another window takes the focus: released all the same.
+    ASSERT_TRUE(x.xdotool("keydown k"));
+    ASSERT_TRUE(screen_shows([&](const Shot &s) { return keyboard_row(s, K_ROW) == K_BIT; }));
+    app::Run other;
+    ASSERT_TRUE(other.start("/usr/bin/xlogo", dir.path, {"DISPLAY=" + x.display()}));
+    EXPECT_TRUE(app::wait_until([&] { return x.xdotool("search --sync --class xlogo windowfocus --sync"); }));
+    EXPECT_TRUE(screen_shows([&](const Shot &s) { return keyboard_row(s, K_ROW) == 0; }));
+    x.xdotool("keyup k");
+    other.kill_now();
+}
+
+TEST_F(App, PauseFreezesThePictureUntilPausedAgainAndF5Resets) {
+    start_program();
+    ASSERT_TRUE(app::wait_until([&] { return frame_count(x.shot()) >= 25; }));
+    ASSERT_TRUE(x.hold_key("Pause"));
+    // Frozen: the count stays as it is for a second of screenshots.
+    int frozen = -1;
+    auto last_change = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app::wait_until([&] {
+        const int n = frame_count(x.shot());
+        const auto now = std::chrono::steady_clock::now();
+        if (n != frozen) {
+            frozen = n;
+            last_change = now;
+        }
+        return n >= 0 && now - last_change >= std::chrono::seconds(1);
+    }));
+    ASSERT_TRUE(x.hold_key("Pause"));
+    EXPECT_TRUE(app::wait_until([&] { return frame_count(x.shot()) > frozen + 10; })) << "running again";
+
+    ASSERT_TRUE(app::wait_until([&] { return frame_count(x.shot()) >= 100; }));
+    ASSERT_TRUE(x.hold_key("F5"));
+    EXPECT_TRUE(app::wait_until([&] {
+        const int n = frame_count(x.shot());
+        return n >= 0 && n < 60;
+    })) << "the count starts again after the reset";
+}
+
+TEST_F(App, FullScreenKeyShowsThePictureAloneUntilPressedAgain) {
+    start_program();
+    // The view centred on the black screen.
+    constexpr int kFullX = (kScreenW - 384) / 2, kFullY = (kScreenH - 264) / 2;
+    ASSERT_TRUE(x.hold_key("grave"));
+    ASSERT_TRUE(screen_shows([&](const Shot &s) {
+        return s.is(1, 1, kOutline) && s.is(638, 478, kOutline) && s.is(kFullX - 1, 200, kOutline) &&
+               s.is(kFullX, kFullY, kBorder) && s.is(kFullX + 383, kFullY + 263, kBorder) &&
+               s.is(kFullX + 384, 200, kOutline) && s.is(200, kFullY + 264, kOutline);
+    })) << "the picture alone";
+    // It goes on running there, and stays after the key that started it.
+    const int first = frame_count(x.shot(), kFullX, kFullY);
+    EXPECT_GE(first, 0);
+    EXPECT_TRUE(app::wait_until([&] { return frame_count(x.shot(), kFullX, kFullY) > first + 10; }));
+
+    ASSERT_TRUE(x.hold_key("grave"));
+    EXPECT_TRUE(screen_shows([&](const Shot &s) {
+        return s.is(1, 478, kDesktop) && s.is(638, 4, kFace) && s.is(kPictureX, kPictureY, kBorder);
+    })) << "the desktop back";
+}
+
+TEST_F(App, TitleBarDragMovesTheWindowAndItsPicture) {
+    start_program();
+    // Onto the title bar in two steps, so that the toolkit sees the pointer
+    // over the window before the button goes down; then the drag.
+    ASSERT_TRUE(x.xdotool("mousemove 199 105 sleep 0.1 mousemove 200 105 sleep 0.1 mousedown 1 sleep 0.1 "
+                          "mousemove 230 135 sleep 0.1 mousemove 260 165"));
+    EXPECT_TRUE(screen_shows([&](const Shot &s) {
+        return s.is(kWindowX + 60, kWindowY + 60, kOutline) && s.is(kPictureX + 60, kPictureY + 60, kBorder) &&
+               frame_count(s, kPictureX + 60, kPictureY + 60) >= 0 && s.is(kWindowX + 10, kWindowY + 10, kDesktop);
+    })) << "the window 60 pixels right and down";
+    ASSERT_TRUE(x.xdotool("mouseup 1"));
+    // Left alone afterwards: the pointer moves on, the window stays.
+    ASSERT_TRUE(x.xdotool("mousemove 400 300"));
+    const int before = frame_count(x.shot(), kPictureX + 60, kPictureY + 60);
+    EXPECT_TRUE(app::wait_until([&] { return frame_count(x.shot(), kPictureX + 60, kPictureY + 60) > before + 10; }));
+}
+
+TEST_F(App, AboutBoxOpensFromTheHelpMenuWhileFramesRunAndEscClosesIt) {
+    start_program();
+    const auto captions = bar_captions(x.shot());
+    ASSERT_EQ(captions.size(), 5u);
+    // The menus open and highlight on the pointer's motion: it moves a pixel
+    // to and fro until the program shows that it has seen it there.
+    const int help_x = captions[4].first;
+    ASSERT_TRUE(hover_until(help_x + 8, 5, [&](const Shot &s) { return s.is(help_x, 20, kFace); }))
+        << "the Help pop-up";
+    // Its third item, "About...", below "Index" and a separator, each item
+    // 10 rows from 2 rows into the pop-up under the bar.
+    constexpr int kAboutItemY = 11 + 2 + 2 * 10 + 4;
+    ASSERT_TRUE(hover_until(help_x + 30, kAboutItemY,
+                            [&](const Shot &s) { return s.is(help_x, kAboutItemY, kHighlight); }))
+        << "About... highlighted";
+    ASSERT_TRUE(x.xdotool("mousedown 1 sleep 0.1 mouseup 1"));
+
+    // 216 x 181 at (212, 149), over the picture.
+    constexpr int kAboutX = 212, kAboutY = 149;
+    ASSERT_TRUE(screen_shows([&](const Shot &s) {
+        return s.is(kAboutX, kAboutY, kOutline) && s.is(kAboutX + 150, kAboutY + 5, kTitle) &&
+               s.is(kAboutX + 215, kAboutY + 180, kOutline) && s.is(kAboutX + 216, kAboutY + 100, kPaper);
+    })) << "the About box";
+    // The frame count's cells show above the box: frames go on.
+    const int before = frame_count(x.shot(), kPictureX, kPictureY, 1);
+    ASSERT_GE(before, 0);
+    EXPECT_TRUE(app::wait_until([&] { return frame_count(x.shot(), kPictureX, kPictureY, 1) > before + 10; }));
+
+    ASSERT_TRUE(x.hold_key("Escape"));
+    EXPECT_TRUE(screen_shows([&](const Shot &s) { return s.is(kAboutX + 150, kAboutY + 5, kPaper); }))
+        << "the picture where the box was";
+}
+
+TEST_F(App, ToneReachesTheSoundOutputAtItsPitch) {
+    // ALSA's default device, for this program only: a file of what it plays.
+    const std::string wav = dir.at("out.wav");
+    std::ofstream(dir.at(".asoundrc"))
+        << "pcm.!default { type file; slave.pcm \"null\"; file \"" << wav << "\"; format \"wav\" }\n";
+    write_config("[sound]\nemulate_AY = 1\n");
+    start_program();
+    int channels = 0, rate = 0;
+    std::vector<int16_t> samples;
+    ASSERT_TRUE(app::wait_until([&] {
+        samples = app::wav_channel(wav, 0, &channels, &rate);
+        return rate > 0 && samples.size() >= size_t(rate);   // a second of sound
+    })) << "no sound: " << stderr_text();
+    // Past the start, where the voice played the ring before the tone was in.
+    samples.erase(samples.begin(), samples.begin() + rate / 4);
+    const double hz = rate / app::tone_period(samples);
+    EXPECT_NEAR(hz, 440.0, 440.0 * 0.02) << "rate " << rate << ", " << channels << " channels";
+    exit_with_f10();
+}
+
+TEST_F(App, CloseButtonEndsTheProgramAsExitDoes) {
+    start_program();
+    ASSERT_TRUE(x.close_window("orvix"));
+    EXPECT_EQ(run.wait(), 0) << stderr_text();
+    EXPECT_NE(contents_of(dir.at("orvix.cfg")).find("path_rom"), std::string::npos);
+}
+
+TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfiguration) {
+    const std::string stripped = dir.at("stripped-orvix");
+    ASSERT_EQ(std::system(("strip -o '" + stripped + "' '" ORVIX_PROGRAM "'").c_str()), 0);
+    const struct {
+        const char *what;
+        const char *config;   // null: none
+        Bytes rom;            // empty: none
+        bool display;
+        const char *program;
+        std::vector<std::string> expected;   // in the one line
+    } cases[] = {
+        {"no ROM of the model", "[general]\nCPC_model = 0\n", rom, true, ORVIX_PROGRAM,
+         {"system ROM", "/cpc464.rom", "path_rom", "CPC_model", "orvix.cfg"}},
+        {"no ROM, no configuration", nullptr, {}, true, ORVIX_PROGRAM, {"/cpc6128.rom", "path_rom"}},
+        {"a short ROM", nullptr, Bytes(100, 0), true, ORVIX_PROGRAM, {"cpc6128.rom", "holds 100 bytes", "32768"}},
+        {"a refused graphics mode", "[video]\ngfx_driver = vesa2l\n", rom, true, ORVIX_PROGRAM,
+         {"graphics mode", "\"vesa2l\"", "gfx_driver", "res_x"}},
+        {"no X display", nullptr, rom, false, ORVIX_PROGRAM, {"X display", "DISPLAY"}},
+        {"no resources", nullptr, rom, true, stripped.c_str(), {"resources", "stripped-orvix"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.at("orvix.cfg"));
+        std::filesystem::remove(dir.at("cpc6128.rom"));
+        if (c.config) write_config(c.config);
+        if (!c.rom.empty()) {
+            ASSERT_TRUE(write_file(dir.at("cpc6128.rom"), c.rom));
+        }
+        std::vector<std::string> env = {"HOME=" + dir.path};
+        env.push_back(c.display ? "DISPLAY=" + x.display() : "DISPLAY");
+        ASSERT_TRUE(run.start(c.program, dir.path, env));
+        EXPECT_EQ(run.wait(), 1);
+        std::vector<std::string> ours;
+        for (const std::string &line : run.stderr_lines())
+            if (line.rfind("orvix: ", 0) == 0) ours.push_back(line);
+        ASSERT_EQ(ours.size(), 1u) << stderr_text();
+        for (const std::string &e : c.expected) EXPECT_NE(ours[0].find(e), std::string::npos) << ours[0];
+        EXPECT_EQ(contents_of(dir.at("orvix.cfg")), c.config ? c.config : "") << "the configuration as it was";
+        EXPECT_EQ(std::filesystem::exists(dir.at("orvix.cfg")), c.config != nullptr);
+    }
+}
+
+}  // namespace
