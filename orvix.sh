@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs orvix.
-#   ./orvix.sh start   install what is missing, build, start the emulator
+#   ./orvix.sh start   install what is missing, build the emulator, start it in the current directory
 #   ./orvix.sh test    install what is missing, build, run the whole test suite
 #   ./orvix.sh bench   install what is missing, build optimised, run the benchmarks
 set -euo pipefail
+# The emulator's start directory (its orvix.cfg and, by default, its ROMs) is
+# the one the user runs this from.
+user_dir=$PWD
 cd "$(dirname "$0")"
 top=$PWD
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -25,16 +28,18 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure() {  # dir, extra cmake args...
+configure() {  # dir, extra cmake args...; builds the target $only names, else everything
   local dir=$1; shift
   cmake -S "$top" -B "$top/build/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$top/build/$dir" -j "$jobs"
+  cmake --build "$top/build/$dir" -j "$jobs" ${only:+--target "$only"}
 }
 
 build_release() {
   configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DORVIX_SLOW_TESTS=ON -DORVIX_BENCH=ON
 }
+# The emulator alone, in the same tree: none of the tests.
+build_program() { only=orvix build_release; }
 build_asan() {
   configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVIX_SANITIZE=ON
 }
@@ -119,12 +124,8 @@ stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 case "${1:-}" in
   start)
     install_missing
-    build_release
-    if [ -x "$top/build/release/frontend/orvix" ]; then
-      cd "$top/build/release/frontend" && exec ./orvix
-    fi
-    echo "orvix: the emulator cannot be started yet (the front end is not built)." >&2
-    exit 1
+    build_program
+    cd "$user_dir" && exec "$top/build/release/frontend/orvix"
     ;;
   test)
     install_missing
