@@ -1,6 +1,6 @@
 # The program itself under a private X server, with the tests' own system ROM.
 if(TARGET orvix)
-  orvix_z80_program(bench_app_rom ../tests/frontend/app_rom.asm tests/hardware/crtc_pairs.inc)
+  orvix_z80_program(bench_app_rom ../tests/frontend/app_rom.asm)
   add_executable(bench_frontend frontend_bench.cpp ${PROJECT_SOURCE_DIR}/tests/frontend/app_session.cpp
                  ${bench_app_rom})
   target_link_libraries(bench_frontend PRIVATE orvix_machine X11)

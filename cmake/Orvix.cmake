@@ -41,7 +41,8 @@ endfunction()
 # A Z80 program assembled with Debian's z80asm into a raw binary:
 #   orvix_z80_program(out_var source.asm [included files...]) sets out_var to
 #   the .bin path. A program includes files by their path from the project
-#   root, and names them here too so that a change to one assembles it again.
+#   root; the files its own include lines name are found in it, so that a
+#   change to one assembles it again (further ones may be named here).
 find_program(Z80ASM z80asm)
 function(orvix_z80_program out src)
   if(NOT Z80ASM)
@@ -49,7 +50,13 @@ function(orvix_z80_program out src)
   endif()
   get_filename_component(stem ${src} NAME_WE)
   set(bin ${CMAKE_CURRENT_BINARY_DIR}/z80/${stem}.bin)
-  set(deps ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  set(deps ${source})
+  file(STRINGS ${source} include_lines REGEX "^[ \t]*include[ \t]+\"")
+  foreach(line ${include_lines})
+    string(REGEX REPLACE "^[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")
+    list(APPEND deps ${PROJECT_SOURCE_DIR}/${included})
+  endforeach()
   foreach(included ${ARGN})
     list(APPEND deps ${PROJECT_SOURCE_DIR}/${included})
   endforeach()

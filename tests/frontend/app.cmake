@@ -8,7 +8,7 @@ orvix_append_resources(frontend_app_tests)
 
 # Each test starts its own Xvfb on a free display, so they may run side by
 # side and need no lock on the shared server.
-orvix_z80_program(app_rom app_rom.asm tests/hardware/crtc_pairs.inc)
+orvix_z80_program(app_rom app_rom.asm)
 orvix_gtest(frontend_e2e_tests
   SOURCES app_session.cpp test_app_e2e.cpp ${app_rom}
   LIBS orvix_machine X11

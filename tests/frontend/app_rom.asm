@@ -164,21 +164,6 @@ probe_shown: ld a,(id_result)
             ld hl,screen+15*80
             jp show_byte
 
-; Sends the command at HL (its length, then its bytes), each once the
-; controller asks for it.
-send:       ld e,(hl)
-            inc hl
-send_next:  ld bc,0xFB7E
-send_wait:  in a,(c)
-            jp p,send_wait      ; RQM not yet
-            inc c
-            ld a,(hl)
-            out (c),a
-            inc hl
-            dec e
-            jr nz,send_next
-            ret
-
 ; Reads the execution phase's bytes, keeping the first in first_byte.
 transfer:   ld d,1              ; shifted out with the first byte only
             ld bc,0xFB7E
@@ -194,56 +179,8 @@ xfer_wait:  in a,(c)
             ld (first_byte),a
             jr xfer_wait
 
-; Stores result bytes at HL until the controller is idle.
-results:    ld bc,0xFB7E
-res_wait:   in a,(c)
-            bit 4,a             ; busy: more result bytes
-            ret z
-            cp 0xC0             ; RQM and DIO
-            jr c,res_wait
-            inc c
-            in a,(c)
-            ld (hl),a
-            inc hl
-            dec c
-            jr res_wait
-
-; Row D of the keyboard in A (a 0 bit for a key down): AY register 14 read
-; with port A an input.
-scan_row:   ld bc,0xF40E
-            out (c),c
-            ld bc,0xF6C0
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ld bc,0xF792
-            out (c),c
-            ld b,0xF6
-            ld a,d
-            or 0x40
-            out (c),a
-            ld b,0xF4
-            in a,(c)
-            ld bc,0xF782
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ret
-
-; AY register D = E.
-psg_write:  ld b,0xF4
-            out (c),d
-            ld bc,0xF6C0
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ld b,0xF4
-            out (c),e
-            ld bc,0xF680
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ret
+            include "tests/headless/fdc_phases.inc"
+            include "tests/headless/ppi_psg.inc"
 
 ; The bits of A as eight cells from HL on, bit 7 first.
 show_byte:  push bc

@@ -42,20 +42,7 @@ data_b:     equ 0x9400      ; track 0, sector 41 of drive B: 512 bytes
             ld (finished),a
 idle:       jr idle
 
-            ; Sends the command at HL (its length, then its bytes), each
-            ; once the controller asks for it.
-send:       ld e,(hl)
-            inc hl
-send_next:  ld bc,0xFB7E
-send_wait:  in a,(c)
-            jp p,send_wait      ; RQM not yet
-            inc c
-            ld a,(hl)
-            out (c),a
-            inc hl
-            dec e
-            jr nz,send_next
-            ret
+            include "tests/headless/fdc_phases.inc"
 
             ; Stores data bytes at HL while the execution phase lasts.
 transfer:   ld bc,0xFB7E
@@ -69,20 +56,6 @@ xfer_wait:  in a,(c)
             inc hl
             dec c
             jr xfer_wait
-
-            ; Stores result bytes at HL until the controller is idle.
-results:    ld bc,0xFB7E
-res_wait:   in a,(c)
-            bit 4,a             ; busy: more result bytes
-            ret z
-            cp 0xC0             ; RQM and DIO
-            jr c,res_wait
-            inc c
-            in a,(c)
-            ld (hl),a
-            inc hl
-            dec c
-            jr res_wait
 
 cmd_seek:   db 3, 0x0F, 0x00, 1
 cmd_sense:  db 1, 0x08

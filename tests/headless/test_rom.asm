@@ -138,41 +138,7 @@ scan_next:  call scan_row
             cp 0xFF
             ret
 
-; Row D of the keyboard in A: AY register 14 read with port A an input.
-scan_row:   ld bc,0xF40E
-            out (c),c
-            ld bc,0xF6C0
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ld bc,0xF792
-            out (c),c
-            ld b,0xF6
-            ld a,d
-            or 0x40
-            out (c),a
-            ld b,0xF4
-            in a,(c)
-            ld bc,0xF782
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ret
-
-; AY register D = E.
-psg_write:  ld b,0xF4
-            out (c),d
-            ld bc,0xF6C0
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ld b,0xF4
-            out (c),e
-            ld bc,0xF680
-            out (c),c
-            ld bc,0xF600
-            out (c),c
-            ret
+            include "tests/headless/ppi_psg.inc"
 
 ; Glyph indices at (HL) up to 0xFF, drawn in mode 1 from DE in pen A (1 or 2).
 print:      ld (pen),a
