@@ -37,22 +37,7 @@ start:      ld sp,0xBFF0
             include "tests/hardware/crtc_pairs.inc"
 
             ld hl,inks          ; pens 0-3, then the border
-            ld bc,0x7F00
-            ld e,0
-ink_loop:   out (c),e
-            ld a,(hl)
-            or 0x40
-            out (c),a
-            inc hl
-            inc e
-            ld a,e
-            cp 4
-            jr nz,ink_loop
-            ld e,0x10
-            out (c),e
-            ld a,(hl)
-            or 0x40
-            out (c),a
+            include "tests/headless/pens_and_border.inc"
             ld a,0x89           ; mode 1, lower ROM on, upper ROM off
             out (c),a
 
