@@ -167,6 +167,12 @@ TEST_F(App, DesktopMenuBarAndScreenWindowStandWhereTheyBelongAndF10WritesTheConf
     EXPECT_TRUE(s.is(kPictureX + 100, kPictureY + 265, kDark));
     EXPECT_TRUE(s.is(kPictureX + kDisplay, kPictureY + kDisplay, kPaper));
     EXPECT_GE(frame_count(s), 1);
+    // The frame rate, in the frame-rate font's white and black, 8 pixels into
+    // the picture.
+    for (unsigned ink : {13u, 15u})
+        EXPECT_TRUE(has_colour(s, kPictureX + 8, kPictureY + 8, kPictureX + 40, kPictureY + 14, palette_colour(ink)))
+            << "colour " << ink;
+    EXPECT_FALSE(has_colour(s, kPictureX, kPictureY, kPictureX + 7, kPictureY + 7, palette_colour(15)));
 
     exit_with_f10();
     const std::string cfg = contents_of(dir.at("orvix.cfg"));
