@@ -80,7 +80,7 @@ int alert_button_x(int shown, int index) {
     return shown >= 1 && shown <= 3 && index >= 0 && index < shown ? x[shown - 1][index] : 0;
 }
 
-bool create_dialogs(RLE_SPRITE *error_icon, RLE_SPRITE *logo) {
+bool create_dialogs(RLE_SPRITE *icon, RLE_SPRITE *logo) {
     int sw, sh;
     win_screen_size(&sw, &sh);
     const int th = text_height(font);
@@ -88,11 +88,12 @@ bool create_dialogs(RLE_SPRITE *error_icon, RLE_SPRITE *logo) {
     const Placement a = alert_placement(sw, sh, th);
     alert_window = create_frame_window(nullptr, a.x, a.y, a.width, a.height, nullptr, nullptr);
     if (!alert_window) return false;
-    alert_icon = create_icon(alert_window->window, ICON_X, ICON_Y, error_icon);
+    alert_icon = create_icon(alert_window->window, ICON_X, ICON_Y, icon);
     alert_label = create_label(alert_window->window, ALERT_LABEL_X, ICON_Y, ALERT_LABEL_WIDTH, TEXT_LINES, nullptr, 0);
     const ActionCallback clicks[3] = {alert_button1, alert_button2, alert_button3};
     for (int i = 0; i < 3; ++i) {
-        alert_buttons[i] = create_button(nullptr, ICON_X, a.height - BUTTON_FROM_BOTTOM, BUTTON_WIDTH, nullptr, clicks[i]);
+        alert_buttons[i] =
+            create_button(nullptr, ICON_X, a.height - BUTTON_FROM_BOTTOM, BUTTON_WIDTH, nullptr, clicks[i]);
         if (!alert_buttons[i]) return false;
     }
     if (!alert_icon || !alert_label) return false;

@@ -67,9 +67,9 @@ Placement about_placement(int sw, int sh, int text_h, int logo_w, int logo_h);
 int alert_button_x(int shown, int index);
 
 // Builds both dialogs, unattached, for the screen size and the GUI font in
-// use, with the message box icon `error_icon` and the About box `logo`;
+// use, with the message box icon `icon` and the About box `logo`;
 // false when a window cannot be allocated.
-bool create_dialogs(RLE_SPRITE *error_icon, RLE_SPRITE *logo);
+bool create_dialogs(RLE_SPRITE *icon, RLE_SPRITE *logo);
 
 // Shows rec over parent until a button is pressed and returns that button's
 // id (rec's value in the slot, not the slot number). It takes and gives back

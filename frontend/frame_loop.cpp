@@ -26,9 +26,6 @@ std::atomic<bool> close_requested{false};
 
 namespace {
 
-constexpr int32_t SPEED_TICK_WAIT = 0x01;
-constexpr int32_t SPEED_RETRACE_WAIT = 0x02;
-constexpr int32_t SPEED_ORIGINAL_OFF = 0x80;
 constexpr int IDLE_PASS_MS = 5;
 
 // A pacing wait sleeps on this until the tick wakes it.

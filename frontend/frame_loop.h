@@ -12,6 +12,12 @@
 
 struct FONT;
 
+// speed_flags (hardware/settings.h): the waits after each frame, and Original
+// Speed switched off (the waits' bits then moved up by 2, out of the way).
+constexpr int32_t SPEED_TICK_WAIT = 0x01;
+constexpr int32_t SPEED_RETRACE_WAIT = 0x02;
+constexpr int32_t SPEED_ORIGINAL_OFF = 0x80;
+
 // The main loop repeats while non-zero; Exit sets 0.
 extern int32_t running;
 // While non-zero no frame is emulated; Pause toggles it between 0 and 1.

@@ -37,7 +37,6 @@ constexpr int SIDE2_A = 3;
 constexpr int SIDE2_B = 8;
 constexpr int CAPTURE_SOUND = 4;
 
-constexpr int32_t SPEED_ORIGINAL_OFF = 0x80;
 constexpr int32_t SIDE2_DISABLED = MENU_TOGGLE | MENU_DISABLED;
 
 Window *desktop_window() { return desktop ? desktop->window : nullptr; }

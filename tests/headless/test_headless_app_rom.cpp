@@ -33,7 +33,8 @@ TEST_F(HeadlessTest, AppRomShowsWhatItReadsFromDriveA) {
     const fs::path image = dir / "a.dsk", shot = dir / "shot.ppm", empty_shot = dir / "empty.ppm";
     ASSERT_TRUE(write_file(image.string(), disc.build()));
 
-    RunResult r = run({"--rom", HEADLESS_APP_ROM, "--frames", "60", "--disk-a", image.string(), "--shot", shot.string()});
+    RunResult r =
+        run({"--rom", HEADLESS_APP_ROM, "--frames", "60", "--disk-a", image.string(), "--shot", shot.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes seen = read_file(shot.string());
     const int sector = cell_byte(seen, R_ROW) - 0xC1;
