@@ -21,7 +21,7 @@ bool read_all(std::FILE *file, uint8_t *to, size_t n) { return std::fread(to, 1,
 // Everything that can fail is read and checked before the machine is
 // touched: a short file or a short ROM must not leave a machine reset, or
 // a RAM or a system ROM of two halves.
-int load_snapshot_in(std::FILE *file) {
+int load_snapshot_in(std::FILE *file, SnapshotRomFile rom_for_model) {
     static_assert(WORK_BUFFER_SIZE >= sizeof(SnapshotHeader), "the header lies in the work buffer");
     const uint8_t *const h = work_buffer;
     if (!read_all(file, work_buffer, sizeof(SnapshotHeader)) ||
@@ -43,7 +43,7 @@ int load_snapshot_in(std::FILE *file) {
                           : -1;
     std::vector<uint8_t> rom;
     if (model >= 0 && model <= 2 && model != cpc_model) {
-        std::FILE *rom_file = media_open_regular(system_rom_file(model).c_str());
+        std::FILE *rom_file = media_open_regular(rom_for_model(model).c_str());
         if (!rom_file) return ERR_SNA_ROM_MISSING;
         rom.resize(sizeof system_rom);
         const bool whole = read_all(rom_file, rom.data(), rom.size());
@@ -61,10 +61,10 @@ int load_snapshot_in(std::FILE *file) {
     return 0;
 }
 
-int load_snapshot(const char *path) {
+int load_snapshot(const char *path, SnapshotRomFile rom_for_model) {
     media_file = media_open_regular(path);
     if (!media_file) return ERR_FILE_NOT_FOUND;
-    const int code = load_snapshot_in(media_file);
+    const int code = load_snapshot_in(media_file, rom_for_model);
     std::fclose(media_file);
     media_file = nullptr;
     return code;
