@@ -1,13 +1,435 @@
-// Until the file selector is built, its commands open nothing: the dialog is
-// never accepted, so nothing is loaded, and start-up inserts no disk.
 #include "frontend/file_selector.h"
 
+#include <allegro.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/config.h"
+#include "frontend/dialogs.h"
+#include "frontend/frame_loop.h"
+#include "frontend/startup.h"
+#include "hardware/keyboard.h"
+#include "hardware/settings.h"
+#include "media/disk_image.h"
+#include "media/listing.h"
+#include "media/snapshot_file.h"
+#include "media/temp_file.h"
+#include "media/zip.h"
+#include "toolkit/toolkit.h"
+
 FrameWindow *fs_window = nullptr;
+Label *fs_path_label = nullptr;
+EditBox *fs_name_edit = nullptr;
+ListBox *fs_file_list = nullptr;
+ListBox *fs_drive_list = nullptr;
+Button *fs_ok_button = nullptr;
+Button *fs_cancel_button = nullptr;
 
-bool create_file_selector() { return true; }
+char scratch_path[FS_NAME_MAX + 1];
+const char file_name_chars[] = "!#&'+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+char *drive_list[FS_DRIVES_MAX + 1];
+int32_t fs_modal = 0;
+std::string snapshot_rom_wanted;
 
-int run_file_selector(Window *, const char *, MediaRecord *) { return 0; }
+namespace {
 
-void load_chosen_file(MediaRecord *, DiskDrive *) {}
+constexpr int DRIVE_ROWS = 6;
+constexpr int BUTTON_WIDTH = 56;
+// Beyond these a configured size only overflows the arithmetic: no list has
+// more names, and no screen is that wide.
+constexpr int MAX_ROWS = NAME_LIST_MAX;
+constexpr int MAX_WIDTH = 16384;
 
-void load_configured_disks() {}
+int list_rows() { return fs_entries < 1 ? 1 : fs_entries > MAX_ROWS ? MAX_ROWS : fs_entries; }
+
+char root_drive[] = "/";
+char home_drive[] = "~";
+
+// The longest path a record holds, with its NUL.
+constexpr size_t PATH_MAX_LENGTH = sizeof(MediaRecord::path) - 1;
+
+const AlertRecord path_too_long = {"Error", "The selected path is too long!", {3, 0, 0}};
+const AlertRecord no_temp_file = {"Error", "The selected file cannot be unpacked: no temporary file can be made!",
+                                  {3, 0, 0}};
+
+Window *dialog_parent() {
+    Window *p = fs_window ? win_get_parent(fs_window->window) : nullptr;
+    return p ? p : desktop ? desktop->window : nullptr;
+}
+
+void alert(const AlertRecord *rec, Window *parent) {
+    if (rec) show_alert(parent, rec, error_icon);
+}
+
+int file_total() { return fs_file_list->scroll_bar->total; }
+int file_page() { return fs_file_list->scroll_bar->page; }
+
+// The name at `row` of the file list, or null outside it.
+const char *file_row(int row) { return row >= 0 && row < file_total() ? name_list[row] : nullptr; }
+
+bool has_marker(const char *name) { return std::strchr(name, '\\') != nullptr; }
+
+// The extension is what follows the last '.' behind the last separator.
+bool is_archive_name(const char *name) {
+    const char *dot = std::strrchr(name, '.');
+    if (!dot || std::strpbrk(dot, "/\\")) return false;
+    return strcasecmp(dot + 1, "zip") == 0;
+}
+
+void set_edit_text(const char *text) {
+    std::snprintf(scratch_path, sizeof scratch_path, "%s", text);
+    fs_name_edit->cursor = static_cast<int>(std::strlen(scratch_path));
+}
+
+std::string directory_form(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+// Scroll and selection within the list: the saved ones may come from a
+// longer listing.
+void clamp_view() {
+    const int total = file_total(), page = file_page();
+    ScrollBar *s = fs_file_list->scroll_bar;
+    const int top = total - page > 0 ? total - page : 0;
+    if (s->position > top) s->position = top;
+    if (s->position < 0) s->position = 0;
+    int &sel = fs_file_list->selection;
+    if (sel >= total) sel = total - 1;
+    if (sel < 0) sel = 0;
+}
+
+void repaint_listing() {
+    win_redraw_self(fs_file_list->window);
+    win_redraw_self(fs_file_list->scroll_bar->window);
+    win_redraw_self(fs_path_label->window);
+}
+
+// Points the record at a directory and lists it.
+void list_into(const std::string &dir) {
+    std::memcpy(current_media->path, dir.c_str(), dir.size() + 1);
+    current_media->in_zip = 0;
+    fs_file_list->scroll_bar->total = list_directory();
+}
+
+// False, with a message, for a path the record cannot hold.
+bool path_fits(const std::string &path) {
+    if (path.size() <= PATH_MAX_LENGTH) return true;
+    alert(&path_too_long, dialog_parent());
+    return false;
+}
+
+// The row of `entry` (a whole list entry, marker included), case ignored.
+int find_row(const std::string &entry) {
+    for (int i = 0; i < file_total(); ++i)
+        if (strcasecmp(name_list[i], entry.c_str()) == 0) return i;
+    return -1;
+}
+
+// Into a directory, or up through "..\", where the directory or archive left
+// is selected again and scrolled into view.
+void enter_directory(const char *entry) {
+    MediaRecord *rec = current_media;
+    std::string path = rec->path;
+    std::string left;
+    if (std::strcmp(entry, PARENT_ENTRY) == 0) {
+        std::string here = path;
+        if (!here.empty() && here.back() == '/') here.pop_back();
+        left = here.substr(here.rfind('/') + 1);
+        if (!rec->in_zip) left += '\\';
+    }
+    if (rec->in_zip) path += '/';   // the archive becomes a level the "..\" takes off
+    const std::string dir = directory_form(canonical_path(path + entry));
+    if (!path_fits(dir)) return;
+    list_into(dir);
+
+    ScrollBar *s = fs_file_list->scroll_bar;
+    s->position = 0;
+    const int row = left.empty() ? -1 : find_row(left);
+    if (left.empty()) {
+        fs_file_list->selection = 0;
+    } else if (row >= 0) {
+        fs_file_list->selection = row;
+        const int total = file_total(), page = file_page();
+        if (row >= page) s->position = row + page < total ? row : (total - page > 0 ? total - page : 0);
+    }
+    clamp_view();
+    repaint_listing();
+}
+
+// Into an archive: its matching members are listed, and one alone is
+// accepted at once. One that cannot be listed leaves the directory as it was.
+void enter_archive(const char *entry) {
+    MediaRecord *rec = current_media;
+    const std::string archive = std::string(rec->path) + entry;
+    if (!path_fits(archive)) return;
+    const int count = list_zip_members(archive.c_str());
+    if (count <= 0) {
+        const int selection = fs_file_list->selection, position = fs_file_list->scroll_bar->position;
+        list_into(rec->path);
+        fs_file_list->selection = selection;
+        fs_file_list->scroll_bar->position = position;
+        clamp_view();
+        repaint_listing();
+        return;
+    }
+    std::memcpy(rec->path, archive.c_str(), archive.size() + 1);
+    rec->in_zip = 1;
+    fs_file_list->scroll_bar->total = count;
+    fs_file_list->scroll_bar->position = 0;
+    // "..\" sorts with the members ("-x.dsk" comes before it).
+    int parent = 0, member = -1;
+    ZipListEntry e;
+    for (int i = 0; i < count; ++i) {
+        if (zip_list_entry(i, e))
+            member = i;
+        else
+            parent = i;
+    }
+    if (count == 2 && member >= 0) {
+        fs_file_list->selection = member;
+        set_edit_text(name_list[member]);
+        file_selector_ok();
+        return;
+    }
+    fs_file_list->selection = parent;
+    repaint_listing();
+}
+
+// The drive list for this opening: the file system's root, and the user's
+// home directory when there is one.
+void probe_drives() {
+    int n = 0;
+    drive_list[n++] = root_drive;
+    const char *home = std::getenv("HOME");
+    struct stat st;
+    if (home && *home && stat(home, &st) == 0 && S_ISDIR(st.st_mode)) drive_list[n++] = home_drive;
+    drive_list[n] = nullptr;
+    fs_drive_list->scroll_bar->total = n;
+    if (fs_drive_list->selection >= n) fs_drive_list->selection = 0;
+}
+
+// A record whose archive has gone since is shown its archive's directory.
+void list_record(MediaRecord *rec) {
+    if (rec->in_zip) {
+        const int count = list_zip_members(rec->path);
+        if (count > 0) {
+            fs_file_list->scroll_bar->total = count;
+            return;
+        }
+        std::string dir = rec->path;
+        dir.resize(dir.rfind('/') + 1);
+        list_into(dir.empty() ? "/" : dir);
+        return;
+    }
+    fs_file_list->scroll_bar->total = list_directory();
+}
+
+int load_file(const char *path, DiskDrive *drive) {
+    return drive ? load_disk_image(path, drive) : load_snapshot(path, snapshot_rom_file);
+}
+
+enum class MemberLoad { loaded, no_temp_file, not_extracted };
+
+// Extracts member `index` of the archive into a fresh file of our own and
+// loads that; the file is gone when this returns, however it went.
+MemberLoad load_member(const char *zip, int index, DiskDrive *drive, int *code) {
+    TempFile temp;
+    // A temporary folder that does not take the file (a read-only start
+    // directory) gives way to the system's.
+    if (!temp.create(temp_path.c_str()) && !temp.create(nullptr)) return MemberLoad::no_temp_file;
+    if (extract_zip_member(zip, temp.path(), index) != 1) return MemberLoad::not_extracted;
+    *code = load_file(temp.path(), drive);
+    return MemberLoad::loaded;
+}
+
+// The message of a loader's code; the missing ROM's also names the file.
+void report_load_error(int code, Window *parent) {
+    const AlertRecord *rec = alert_for_code(code);
+    if (!rec) return;
+    if (code != ERR_SNA_ROM_MISSING || snapshot_rom_wanted.empty()) {
+        alert(rec, parent);
+        return;
+    }
+    // The box has room for the file's name; its folder is the ROM folder.
+    std::fprintf(stderr, "orvix: the snapshot needs the system ROM %s (the ROM folder is path_rom in [file])\n",
+                 snapshot_rom_wanted.c_str());
+    const size_t slash = snapshot_rom_wanted.rfind('/');
+    const std::string text = std::string(rec->text) + "|" + snapshot_rom_wanted.substr(slash + 1);
+    AlertRecord named = *rec;
+    named.text = text.c_str();
+    alert(&named, parent);
+}
+
+}  // namespace
+
+Placement file_selector_placement(int sw, int sh, int th) {
+    const int w = fs_width < 100 ? 100 : fs_width > MAX_WIDTH ? MAX_WIDTH : fs_width;
+    const int h = (th + 1) * list_rows() + 60;
+    if (fs_x < 0 || fs_y < 0) return centred(sw, sh, w, h);
+    return {fs_x, fs_y, w, h};
+}
+
+bool create_file_selector() {
+    int sw, sh;
+    win_screen_size(&sw, &sh);
+    const Placement p = file_selector_placement(sw, sh, text_height(font));
+    fs_x = p.x;
+    fs_y = p.y;
+    const int w = p.width, h = p.height;
+
+    fs_window = create_frame_window(nullptr, p.x, p.y, w, h, "File Selector", file_selector_key);
+    if (!fs_window) return false;
+    Window *win = fs_window->window;
+    fs_path_label = create_label(win, 10, 18, w - 24, 1, scratch_path, 0);
+    fs_name_edit = create_edit_box(win, 8, 32, w - 20, FS_NAME_MAX, scratch_path, file_name_chars, file_selector_key);
+    fs_file_list = create_list_box(win, 8, 48, w - 84, 0, list_rows(), 0, name_list, file_list_select, file_list_activate,
+                                   file_selector_key);
+    fs_drive_list = create_list_box(win, w - 68, 48, BUTTON_WIDTH, 0, DRIVE_ROWS, 0, drive_list, nullptr,
+                                    drive_list_activate, file_selector_key);
+    fs_ok_button = create_button(win, w - 68, h - 44, BUTTON_WIDTH, "OK", file_selector_ok);
+    fs_cancel_button = create_button(win, w - 68, h - 24, BUTTON_WIDTH, "Cancel", file_selector_cancel);
+    return fs_path_label && fs_name_edit && fs_file_list && fs_drive_list && fs_ok_button && fs_cancel_button;
+}
+
+int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
+    ModalScope modal;
+    current_media = rec;
+    fs_path_label->text = rec->path;
+    set_edit_text(rec->file_name);
+    probe_drives();
+    list_record(rec);
+    fs_file_list->scroll_bar->position = rec->scroll;
+    fs_file_list->selection = rec->selection;
+    clamp_view();
+    fs_window->title = title;
+
+    Window *win = fs_window->window;
+    win_attach(win, parent, 1);
+    win_set_cursor(win, normal_cursor);
+    WinGroup *group = win_group_create(hand_cursor, nullptr, win);
+    win_set_focus(fs_file_list->window);
+
+    dialog_result = 0;
+    fs_modal = -1;
+    while (fs_modal) {
+        win_group_poll(&group);
+        idle_briefly();
+    }
+
+    rec->scroll = fs_file_list->scroll_bar->position;
+    rec->selection = fs_file_list->selection;
+    win_remove(win);
+    win_group_destroy(&group);
+    win_set_focus(parent);
+    // A key pressed while the dialog was open must not stay down in the machine.
+    keyboard_release_all();
+
+    if (dialog_result != 1 || scratch_path[0] == 0) return 0;
+    std::memcpy(rec->file_name, scratch_path, std::strlen(scratch_path) + 1);
+    return 1;
+}
+
+void file_selector_ok() {
+    dialog_result = 1;
+    fs_modal = 0;
+}
+
+void file_selector_cancel() {
+    dialog_result = 2;
+    fs_modal = 0;
+}
+
+void file_selector_key(int key) {
+    if ((key >> 8) == KEY_ESC) file_selector_cancel();
+}
+
+void file_list_select() {
+    const char *name = file_row(fs_file_list->selection);
+    set_edit_text(name && !has_marker(name) && !is_archive_name(name) ? name : "");
+    win_redraw_self(fs_name_edit->window);
+}
+
+void file_list_activate() {
+    // ENTER also comes with an empty list or a selection beyond it.
+    const char *name = file_row(fs_file_list->selection);
+    if (!name) return;
+    if (has_marker(name))
+        enter_directory(name);
+    else if (!is_archive_name(name))
+        file_selector_ok();   // the selection put the name into the edit box
+    else
+        enter_archive(name);
+}
+
+void drive_list_activate() {
+    const int row = fs_drive_list->selection;
+    if (row < 0 || row >= fs_drive_list->scroll_bar->total || !drive_list[row]) return;
+    const std::string dir = directory_form(canonical_path(drive_list[row]));
+    if (!path_fits(dir)) return;
+    list_into(dir);
+    fs_file_list->scroll_bar->position = 0;
+    fs_file_list->selection = 0;
+    repaint_listing();
+}
+
+void load_chosen_file(MediaRecord *rec, DiskDrive *drive) {
+    Window *parent = desktop ? desktop->window : nullptr;
+    snapshot_rom_wanted.clear();
+    int code = 0;
+    if (!rec->in_zip) {
+        code = load_file((std::string(rec->path) + rec->file_name).c_str(), drive);
+    } else {
+        // The member is the selected row; "..\" or a row beyond the list is none.
+        ZipListEntry e;
+        if (!zip_list_entry(rec->selection, e)) return;
+        switch (load_member(rec->path, rec->selection, drive, &code)) {
+        case MemberLoad::loaded: break;
+        case MemberLoad::no_temp_file:
+            std::fprintf(stderr, "orvix: cannot create a temporary file in %s or the system's temporary folder\n",
+                         temp_path.c_str());
+            alert(&no_temp_file, parent);
+            return;
+        case MemberLoad::not_extracted:
+            // Reported as what it is to the user: a file that does not load.
+            code = drive ? ERR_DSK_INVALID : ERR_SNA_INVALID;
+            break;
+        }
+    }
+    if (code != 0) report_load_error(code, parent);
+}
+
+void load_configured_disks() {
+    const struct {
+        MediaRecord *rec;
+        DiskDrive *drive;
+    } drives[] = {{&drive_a_media, &drive_a}, {&drive_b_media, &drive_b}};
+    for (const auto &d : drives) {
+        MediaRecord *rec = d.rec;
+        if (!rec->file_name[0]) continue;
+        if (!rec->in_zip) {
+            load_disk_image((std::string(rec->path) + rec->file_name).c_str(), d.drive);
+            continue;
+        }
+        current_media = rec;
+        const int count = list_zip_members(rec->path);
+        const size_t n = std::strlen(rec->file_name);
+        ZipListEntry e;
+        for (int i = 0; i < count; ++i) {
+            if (!zip_list_entry(i, e) || strncasecmp(name_list[i], rec->file_name, n) != 0) continue;
+            int code = 0;
+            load_member(rec->path, i, d.drive, &code);
+            break;
+        }
+    }
+}
+
+std::string snapshot_rom_file(int32_t model) {
+    snapshot_rom_wanted = system_rom_file(model);
+    const std::string found = find_file_nocase(snapshot_rom_wanted);
+    return found.empty() ? snapshot_rom_wanted : found;
+}

@@ -4,29 +4,83 @@
 // and the loading of what was picked, also of the disks the configuration
 // names at start-up.
 //
+// The dialog walks the record's directory: into sub-directories, up through
+// "..\" (the directory or archive left is selected again), into zip archives
+// and out of them, and to the roots its drive list offers ("/" and the home
+// directory "~"). Where it stands is kept in the record, whatever the result.
+// The list marks directories with a trailing '\'; host paths use '/'.
+//
 // The commands around it (menus.cpp) silence the sound and set
 // show_zip_files before run_file_selector, and resynchronise the sound and
-// set the drive's Access Side 2 item after it. A modal loop here holds a
-// ModalScope (dialogs.h) while it runs, sleeps through idle_briefly
-// (frame_loop.h) between polls, and releases every CPC key when it closes.
+// set the drive's Access Side 2 item after it. Its modal loop holds a
+// ModalScope (dialogs.h), sleeps through idle_briefly (frame_loop.h) between
+// polls, and releases every CPC key when it closes.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "frontend/layout.h"
+
+struct Button;
 struct DiskDrive;
+struct EditBox;
 struct FrameWindow;
+struct Label;
+struct ListBox;
 struct MediaRecord;
 struct Window;
 
-// The dialog's frame window; null until create_file_selector made it. Its
-// place is saved in the configuration at Exit.
+// The dialog and its widgets; null until create_file_selector made them. The
+// window's place is saved in the configuration at Exit.
 extern FrameWindow *fs_window;
+extern Label *fs_path_label;
+extern EditBox *fs_name_edit;
+extern ListBox *fs_file_list;
+extern ListBox *fs_drive_list;
+extern Button *fs_ok_button;
+extern Button *fs_cancel_button;
+
+// The file name edit box's text: at most FS_NAME_MAX characters.
+constexpr int FS_NAME_MAX = 259;
+extern char scratch_path[FS_NAME_MAX + 1];
+// What may be typed into it: no full stop, space, '\', '/' or ':'. Names
+// with a full stop are chosen from the list.
+extern const char file_name_chars[];
+
+// The drive list's items, then a null pointer: "/" and, when $HOME names a
+// directory, "~".
+constexpr int FS_DRIVES_MAX = 2;
+extern char *drive_list[FS_DRIVES_MAX + 1];
+
+// The modal loop runs while this is non-zero.
+extern int32_t fs_modal;
+
+// The dialog's size and place for a screen of sw x sh and a GUI font th
+// pixels high, from fs_width, fs_entries, fs_x and fs_y (centred when either
+// of those is negative).
+Placement file_selector_placement(int sw, int sh, int th);
 
 // Builds the dialog, unattached, at start-up (after the desktop, before the
-// message box); false when a window cannot be allocated.
+// message box); fs_x and fs_y then hold its place. False when a window cannot
+// be allocated.
 bool create_file_selector();
 
 // Runs the dialog modally over parent with the given title on rec; 1 when the
 // user accepted a non-empty name (then in rec's file_name), else 0.
 int run_file_selector(Window *parent, const char *title, MediaRecord *rec);
+
+// The widgets' callbacks. OK and Cancel end the dialog; ESC is Cancel. A
+// selected file's name goes into the edit box (a directory's or an archive's
+// empties it). Activating a row enters a directory or an archive (one with a
+// single matching member accepts it at once) or accepts a file; activating a
+// drive lists its root.
+void file_selector_ok();
+void file_selector_cancel();
+void file_selector_key(int key);
+void file_list_select();
+void file_list_activate();
+void drive_list_activate();
 
 // Loads the file rec names (its path and file_name, or the selected member of
 // the archive rec's path names): into drive, or as a snapshot when drive is
@@ -34,5 +88,13 @@ int run_file_selector(Window *parent, const char *title, MediaRecord *rec);
 void load_chosen_file(MediaRecord *rec, DiskDrive *drive);
 
 // Start-up: the disks the configuration names, into drive A and then drive B;
-// a disk that does not load leaves its drive empty, silently.
+// a disk that does not load leaves its drive empty, silently. In an archive
+// the first member whose name begins with the configured one is taken.
 void load_configured_disks();
+
+// The system ROM a snapshot of another model needs, as the snapshot loader
+// takes it: the model's file in the ROM folder, found in any case, as
+// start-up finds the system ROM. The name it looked for last is kept for the
+// message when that file is missing.
+std::string snapshot_rom_file(int32_t model);
+extern std::string snapshot_rom_wanted;
