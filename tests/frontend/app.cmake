@@ -11,7 +11,7 @@ orvix_append_resources(frontend_app_tests)
 # side and need no lock on the shared server.
 orvix_z80_program(app_rom app_rom.asm)
 orvix_gtest(frontend_e2e_tests
-  SOURCES app_session.cpp test_app_e2e.cpp ${app_rom}
+  SOURCES app_session.cpp test_app_e2e.cpp ${PROJECT_SOURCE_DIR}/tests/media/zip_builder.cpp ${app_rom}
   LIBS orvix_machine X11
   PROPERTIES TIMEOUT 300)
 add_dependencies(frontend_e2e_tests orvix)

@@ -1,6 +1,7 @@
 // The real program under an X server of its own at 640 x 480, driven with
 // xdotool and watched through screenshots, with a system ROM of our own
-// (app_rom.asm) that counts frames, shows the keyboard rows and plays a tone.
+// (app_rom.asm) that counts frames, shows the keyboard rows, plays a tone and
+// reads a sector of the disc in drive A.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +13,13 @@
 
 #include "app_rom.h"
 #include "app_session.h"
+#include "hardware/snapshot.h"
+#include "media/media.h"
+#include "tests/media/dsk_builder.h"
 #include "tests/media/scratch_dir.h"
+#include "tests/media/zip_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -363,6 +369,180 @@ TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfig
         for (const std::string &e : c.expected) EXPECT_NE(ours[0].find(e), std::string::npos) << ours[0];
         EXPECT_EQ(contents_of(dir.at("orvix.cfg")), c.config ? c.config : "") << "the configuration as it was";
         EXPECT_EQ(std::filesystem::exists(dir.at("orvix.cfg")), c.config != nullptr);
+    }
+}
+
+
+// The file selector as it opens with the default settings, its file list's
+// rows (8 pixels and a separating line each), and the message box with its
+// one button.
+constexpr int kSelectorX = 170, kSelectorY = 147;
+constexpr int kListX = kSelectorX + 2 + 8, kListY = kSelectorY + 2 + 48;
+constexpr int kRowH = 9;
+constexpr int kAlertX = 220, kAlertY = 193;
+constexpr int kAbortX = kAlertX + 2 + 70 + 28, kAbortY = kAlertY + 2 + 93 - 24 + 8;
+
+// The ROM's cell rows of the disc probe.
+constexpr int kRowFirstByte = 13, kRowSector = 14, kRowSt0 = 15;
+constexpr int kNoDisc = 0x48, kReadToTheSectorsEnd = 0x40;
+
+int disc_row(const Shot &s, int row) { return cell_byte(s, kPictureX, kPictureY, row); }
+
+bool selector_open(const Shot &s) { return s.is(kSelectorX + 150, kSelectorY + 5, kTitle); }
+bool alert_open(const Shot &s) { return s.is(kAlertX + 100, kAlertY + 5, kTitle); }
+
+// The file list's selected row (its highlighted left edge), or -1.
+int selected_row(const Shot &s) {
+    for (int r = 0; r < 14; ++r)
+        if (s.is(kListX + 3, kListY + 2 + r * kRowH + 4, kHighlight)) return r;
+    return -1;
+}
+// Whether a name is written in the row.
+bool row_has_text(const Shot &s, int r) {
+    return has_colour(s, kListX + 6, kListY + 2 + r * kRowH, kListX + 150, kListY + 2 + r * kRowH + 7, kText);
+}
+
+// A disk image whose first sector, R = 0xC1, starts with `id`.
+Bytes disk_image(uint8_t id) {
+    DskBuilder b = DskBuilder::uniform(false, 1, 1, 1, 2);
+    b.track_list[0].sectors[0].data = {id};
+    return b.build();
+}
+
+// A snapshot of the test ROM's program: the machine runs it for a few frames
+// here, then its frame count is set to `count` and the state saved.
+Bytes app_snapshot(const Bytes &rom, uint16_t count) {
+    static std::vector<uint8_t> bitmap(size_t{BITMAP_WIDTH} * BITMAP_HEIGHT);
+    power_on_machine();
+    std::memcpy(system_rom, rom.data(), sizeof system_rom);
+    renderers_attach_bitmap(bitmap.data(), 0, 0);
+    for (int i = 0; i < 30; ++i) {
+        frame_lines = 0;
+        z80_execute();
+    }
+    cpc_ram[0x8000] = uint8_t(count);   // the ROM's frame count
+    cpc_ram[0x8001] = uint8_t(count >> 8);
+    snapshot_fill_header();
+    Bytes out(work_buffer, work_buffer + sizeof(SnapshotHeader));
+    out.insert(out.end(), cpc_ram, cpc_ram + sizeof cpc_ram);
+    return out;
+}
+
+class AppMedia : public App {
+protected:
+    // Opens the file selector with the hot key.
+    void open_selector(const char *key) {
+        ASSERT_TRUE(x.hold_key(key));
+        ASSERT_TRUE(screen_shows(selector_open)) << "the file selector";
+    }
+
+    // Clicks the button at (px, py) until the screen shows `done`: the
+    // pointer first comes in a pixel beside, so the toolkit sees it arrive.
+    bool click_until(int px, int py, const std::function<bool(const Shot &)> &done) {
+        return app::wait_until([&] {
+            x.xdotool("mousemove " + std::to_string(px - 1) + " " + std::to_string(py) + " sleep 0.1 mousemove " +
+                      std::to_string(px) + " " + std::to_string(py) + " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+            return app::wait_until([&] { return done(x.shot()); }, 2000);
+        });
+    }
+
+    // Waits until the ROM shows the disc in drive A starting with `id`.
+    bool rom_reads(int id) {
+        return screen_shows([&](const Shot &s) {
+            return disc_row(s, kRowFirstByte) == id && disc_row(s, kRowSector) == 0xC1 &&
+                   disc_row(s, kRowSt0) == kReadToTheSectorsEnd;
+        });
+    }
+};
+
+TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndReportsACorruptOne) {
+    std::filesystem::create_directory(dir.at("disks"));
+    ASSERT_TRUE(write_file(dir.at("disks/GAME.DSK"), disk_image(0xA5)));
+    ASSERT_TRUE(write_file(dir.at("disks/BAD.DSK"), Bytes(1000, 'x')));
+    start_program();
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return disc_row(s, kRowSt0) == kNoDisc; })) << "no disc yet";
+
+    // The start directory lists "..\" and "disks\"; a double click on the
+    // second row enters it, which then lists "..\", BAD.DSK and GAME.DSK.
+    open_selector("F6");
+    const int px = kListX + 40, py = kListY + 2 + kRowH + 4;
+    ASSERT_TRUE(app::wait_until([&] {
+        x.xdotool("mousemove " + std::to_string(px - 1) + " " + std::to_string(py) + " sleep 0.1 mousemove " +
+                  std::to_string(px) + " " + std::to_string(py) +
+                  " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1 sleep 0.05 mousedown 1 sleep 0.1 mouseup 1");
+        // Either in, or the clicks came as two single ones (the row
+        // selected): then again.
+        bool in = false;
+        app::wait_until([&] {
+            const Shot s = x.shot();
+            in = row_has_text(s, 2) && selected_row(s) == 0;
+            return in || (selected_row(s) == 1 && !row_has_text(s, 2));
+        });
+        return in;
+    })) << "into disks/";
+
+    ASSERT_TRUE(x.hold_key("g"));   // type-ahead: GAME.DSK
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2; }));
+    ASSERT_TRUE(x.hold_key("Return"));
+    EXPECT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); })) << "closed";
+    EXPECT_TRUE(rom_reads(0xA5)) << "the ROM reads the disc";
+
+    // Back where it was left; BAD.DSK is refused with a message that
+    // "Abort" closes, and the drive is empty.
+    open_selector("F6");
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2 && row_has_text(s, 1); }));
+    ASSERT_TRUE(x.hold_key("Up"));   // the type-ahead searches only down from GAME.DSK
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 1; }));
+    ASSERT_TRUE(x.hold_key("Return"));
+    ASSERT_TRUE(screen_shows(alert_open)) << "the message box";
+    EXPECT_TRUE(click_until(kAbortX, kAbortY, [](const Shot &s) { return !alert_open(s); })) << "Abort closes it";
+    EXPECT_TRUE(screen_shows([](const Shot &s) { return disc_row(s, kRowSt0) == kNoDisc; })) << "no disc";
+    exit_with_f10();
+}
+
+TEST_F(AppMedia, LoadSnapshotPutsTheSavedProgramBackAndItRunsOn) {
+    ASSERT_TRUE(write_file(dir.at("GAME.SNA"), app_snapshot(rom, 0x1234)));
+    start_program();
+    ASSERT_TRUE(x.xdotool("mousemove 600 450"));   // out of the dialog's way
+    open_selector("F2");
+    ASSERT_TRUE(x.hold_key("g"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 1; }));
+    ASSERT_TRUE(x.hold_key("Return"));
+    int loaded = -1;
+    ASSERT_TRUE(screen_shows([&](const Shot &s) {
+        loaded = frame_count(s);
+        return !selector_open(s) && loaded >= 0x1234 && loaded < 0x1300;
+    })) << "the saved count";
+    EXPECT_TRUE(screen_shows([&](const Shot &s) { return frame_count(s) > loaded + 10; })) << "running on";
+    exit_with_f10();
+}
+
+TEST_F(AppMedia, DisksNamedInTheConfigurationAreInTheirDriveAtStart) {
+    std::filesystem::create_directory(dir.at("disks"));
+    std::filesystem::create_directory(dir.at("tmp"));
+    ASSERT_TRUE(write_file(dir.at("disks/GAME.DSK"), disk_image(0xA5)));
+    ZipBuilder zip;
+    zip.add("GAME.DSK", disk_image(0x5A));
+    zip.add("readme.txt", Bytes(20, 'r'));
+    ASSERT_TRUE(write_file(dir.at("disks/GAMES.ZIP"), zip.build()));
+    const struct {
+        const char *what;
+        std::string config;
+        int id;
+    } cases[] = {
+        {"a file", "[file]\npath_driveA = " + dir.at("disks") + "\ndrvA_file = GAME.DSK\n", 0xA5},
+        {"a member of an archive, by the start of its name",
+         "[file]\npath_driveA = " + dir.at("disks/GAMES.ZIP") + "\ndrvA_file = game\npath_temp = " + dir.at("tmp") +
+             "\n",
+         0x5A},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_config(c.config);
+        start_program();
+        EXPECT_TRUE(rom_reads(c.id));
+        exit_with_f10();
+        EXPECT_TRUE(std::filesystem::is_empty(dir.at("tmp"))) << "the temporary file is gone";
     }
 }
 
