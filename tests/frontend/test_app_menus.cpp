@@ -1,6 +1,6 @@
 // The menu handlers and the desktop's hot keys, on the machine and the sound
-// ring without a window or a driver. The file selector is not reached here:
-// its commands are checked for what they do around it.
+// ring without a window or a driver. The file selector is cancelled here
+// (the fixture's ESC): its commands are checked for what they do around it.
 #include <allegro.h>
 
 #include <cstring>
