@@ -133,19 +133,24 @@ int alert_choice(const AlertRecord *rec) {
     return dialog_result >= 1 && dialog_result <= 3 ? rec->button[dialog_result - 1] : 0;
 }
 
-int show_alert(Window *parent, const AlertRecord *rec, RLE_SPRITE *icon) {
+void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focus) {
     ModalScope modal;
-    arrange_alert(rec, icon);
-    win_attach(alert_window->window, parent, 1);
-    win_set_cursor(alert_window->window, normal_cursor);
-    WinGroup *group = win_group_create(hand_cursor, nullptr, alert_window->window);
-    alert_modal = -1;
-    while (alert_modal) {
+    win_attach(dialog, parent, 1);
+    win_set_cursor(dialog, normal_cursor);
+    WinGroup *group = win_group_create(hand_cursor, nullptr, dialog);
+    if (focus) win_set_focus(focus);
+    while (open) {
         win_group_poll(&group);
         idle_briefly();
     }
-    win_remove(alert_window->window);
+    win_remove(dialog);
     win_group_destroy(&group);
+}
+
+int show_alert(Window *parent, const AlertRecord *rec, RLE_SPRITE *icon) {
+    arrange_alert(rec, icon);
+    alert_modal = -1;
+    run_modal(alert_window->window, parent, alert_modal);
     return alert_choice(rec);
 }
 

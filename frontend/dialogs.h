@@ -42,6 +42,12 @@ struct ModalScope {
     ModalScope &operator=(const ModalScope &) = delete;
 };
 
+// A modal dialog's loop: `dialog` attached on top of parent with the normal
+// cursor, `focus` (when given) taking the keys, and its own event group
+// (the hand cursor outside it) polled alone while `open` is non-zero, with
+// a short sleep between polls; then it is taken away. Holds a ModalScope.
+void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focus = nullptr);
+
 // The slot (1-3) of the message box button pressed, or the file selector's
 // result (1 OK, 2 Cancel).
 extern int32_t dialog_result;

@@ -10,7 +10,6 @@
 
 #include "frontend/config.h"
 #include "frontend/dialogs.h"
-#include "frontend/frame_loop.h"
 #include "frontend/startup.h"
 #include "hardware/keyboard.h"
 #include "hardware/settings.h"
@@ -297,7 +296,6 @@ bool create_file_selector() {
 }
 
 int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
-    ModalScope modal;
     current_media = rec;
     fs_path_label->text = rec->path;
     set_edit_text(rec->file_name);
@@ -308,23 +306,12 @@ int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
     clamp_view();
     fs_window->title = title;
 
-    Window *win = fs_window->window;
-    win_attach(win, parent, 1);
-    win_set_cursor(win, normal_cursor);
-    WinGroup *group = win_group_create(hand_cursor, nullptr, win);
-    win_set_focus(fs_file_list->window);
-
     dialog_result = 0;
     fs_modal = -1;
-    while (fs_modal) {
-        win_group_poll(&group);
-        idle_briefly();
-    }
+    run_modal(fs_window->window, parent, fs_modal, fs_file_list->window);
 
     rec->scroll = fs_file_list->scroll_bar->position;
     rec->selection = fs_file_list->selection;
-    win_remove(win);
-    win_group_destroy(&group);
     win_set_focus(parent);
     // A key pressed while the dialog was open must not stay down in the machine.
     keyboard_release_all();

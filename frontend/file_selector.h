@@ -12,9 +12,8 @@
 //
 // The commands around it (menus.cpp) silence the sound and set
 // show_zip_files before run_file_selector, and resynchronise the sound and
-// set the drive's Access Side 2 item after it. Its modal loop holds a
-// ModalScope (dialogs.h), sleeps through idle_briefly (frame_loop.h) between
-// polls, and releases every CPC key when it closes.
+// set the drive's Access Side 2 item after it. Its modal loop is the
+// dialogs' (run_modal, dialogs.h); it releases every CPC key when it closes.
 #pragma once
 
 #include <cstdint>

@@ -43,6 +43,15 @@ int test_readkey() {
 
 }  // namespace
 
+void expect_geometry(const std::vector<Geometry> &windows) {
+    for (const Geometry &g : windows) {
+        EXPECT_EQ(win_get_x(g.w), g.x);
+        EXPECT_EQ(win_get_y(g.w), g.y);
+        EXPECT_EQ(win_get_width(g.w), g.width);
+        EXPECT_EQ(win_get_height(g.w), g.height);
+    }
+}
+
 std::deque<std::function<int()>> &AppWindows::keys() {
     static std::deque<std::function<int()>> q;
     return q;

@@ -17,6 +17,15 @@
 #include <string>
 #include <vector>
 
+struct Window;
+
+// Where a window stands in its parent's client area, and how large it is.
+struct Geometry {
+    Window *w;
+    int x, y, width, height;
+};
+void expect_geometry(const std::vector<Geometry> &windows);
+
 class AppWindows : public ::testing::Test {
 public:
     // Queues one key (scancode << 8 | character), the characters of a text,

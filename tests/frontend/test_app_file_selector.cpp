@@ -92,6 +92,7 @@ protected:
         file("SNAPS/GAME.SNA", snapshot());
         file("SNAPS/M464.SNA", snapshot(0));
         file("SNAPS/SNAPS.ZIP", zip_of({{"BAD.SNA", Bytes(400, 's')}}));
+        file("SNAPS/DASH.ZIP", zip_of({{"-x.sna", snapshot()}}));   // sorts before "..\"
         // A real file under the name a member is extracted as, in the
         // temporary folder, which must survive every extraction.
         file("work/tmp/GAME.DSK", disk(0x5E));
@@ -186,10 +187,7 @@ TEST_F(FileSelector, StandsWhereItsSettingsPutIt) {
     fs_x = fs_y = -1, fs_width = 300, fs_entries = 14;
 
     // As start-up made it with the defaults, in its client area.
-    const struct {
-        Window *w;
-        int x, y, width, height;
-    } made[] = {
+    expect_geometry({
         {fs_window->window, 170, 147, 300, 186},
         {fs_path_label->window, 10, 18, 276, 8},
         {fs_name_edit->window, 8, 32, 280, 12},
@@ -198,13 +196,7 @@ TEST_F(FileSelector, StandsWhereItsSettingsPutIt) {
         {fs_drive_list->window, 232, 48, 42, 58},
         {fs_ok_button->window, 232, 142, 56, 16},
         {fs_cancel_button->window, 232, 162, 56, 16},
-    };
-    for (const auto &m : made) {
-        EXPECT_EQ(win_get_x(m.w), m.x);
-        EXPECT_EQ(win_get_y(m.w), m.y);
-        EXPECT_EQ(win_get_width(m.w), m.width);
-        EXPECT_EQ(win_get_height(m.w), m.height);
-    }
+    });
     EXPECT_EQ(fs_name_edit->max_length, 259);
 }
 
@@ -262,8 +254,8 @@ TEST_F(FileSelector, WalksDirectoriesArchivesAndDrivesAndKeepsItsPlaceInTheRecor
          24, 38, "KEEP", {}},
         {"ENTER on an empty list does nothing", "EMPTY/MISSING/", 0, 3, 2, enter, 0, "EMPTY/MISSING/", 0, "", 0, 0,
          "KEEP", {}},
-        {"a selection beyond the list activates nothing", "GAMES/", 0, 0, 0,
-         [] { act([] { fs_file_list->selection = 38, file_list_activate(); }); }, 0, "GAMES/", 0, "", 0, 38, "KEEP",
+        {"a selection beyond the list activates nothing (name_list holds older names there)", "SNAPS/", 0, 0, 0,
+         [] { act([] { fs_file_list->selection = 20, file_list_activate(); }); }, 0, "SNAPS/", 0, "", 0, 3, "KEEP",
          {}},
         {"a path too long for the record is refused with a message", deep, 0, 0, 0, [] { type("R"), enter(); }, 0,
          deep, 0, std::string(200, 'R') + "\\", 0, 2, "", {kPathTooLong}},
@@ -377,6 +369,12 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
          [] {
              EXPECT_EQ(z80_regs.pc, SNAPSHOT_PC);
              EXPECT_EQ(cpc_model, 2);
+         }},
+        {"an archive's only member that sorts before ..\\", menu_load_snapshot, "SNAPS/", [] {},
+         [] { type("D"), enter(); }, {},
+         [] {
+             EXPECT_EQ(z80_regs.pc, SNAPSHOT_PC);
+             EXPECT_STREQ(snapshot_media.file_name, "-x.sna");
          }},
         {"a snapshot in an archive that is none: the snapshot message", menu_load_snapshot, "SNAPS/",
          [] { z80_regs.pc = 0x1111; }, [] { type("SNAPS"), enter(); }, {kSnapshotCorrupt},

@@ -83,10 +83,7 @@ TEST_F(AppWindows, WindowsAndDialogsStandWhereStartUpPutsThem) {
     ASSERT_EQ(text_height(font), 8);
     ASSERT_EQ(logo_icon->w, 196);
     ASSERT_EQ(logo_icon->h, 80);
-    const struct {
-        Window *w;
-        int x, y, width, height;
-    } made[] = {
+    expect_geometry({
         {screen_window->window, 126, 99, 388, 281},
         {alert_window->window, 220, 193, 200, 93},
         {about_window->window, 212, 149, 216, 181},
@@ -95,13 +92,7 @@ TEST_F(AppWindows, WindowsAndDialogsStandWhereStartUpPutsThem) {
         {about_ok_button->window, 78, 157, 56, 16},
         {alert_icon->window, 8, 21, 32, 32},
         {alert_label->window, 48, 21, 140, 36},
-    };
-    for (const auto &m : made) {
-        EXPECT_EQ(win_get_x(m.w), m.x);
-        EXPECT_EQ(win_get_y(m.w), m.y);
-        EXPECT_EQ(win_get_width(m.w), m.width);
-        EXPECT_EQ(win_get_height(m.w), m.height);
-    }
+    });
     // Each line of the About text fits the label.
     for (const char *line = about_text; *line;) {
         const char *end = std::strchr(line, '|');
