@@ -151,7 +151,7 @@ void enter_directory(const char *entry) {
     const int row = left.empty() ? -1 : find_row(left);
     if (left.empty()) {
         fs_file_list->selection = 0;
-    } else if (row >= 0) {
+    } else if (row >= 0) {   // else the selection stays as it was
         fs_file_list->selection = row;
         const int total = file_total(), page = file_page();
         if (row >= page) s->position = row + page < total ? row : (total - page > 0 ? total - page : 0);
@@ -286,8 +286,8 @@ bool create_file_selector() {
     Window *win = fs_window->window;
     fs_path_label = create_label(win, 10, 18, w - 24, 1, scratch_path, 0);
     fs_name_edit = create_edit_box(win, 8, 32, w - 20, FS_NAME_MAX, scratch_path, file_name_chars, file_selector_key);
-    fs_file_list = create_list_box(win, 8, 48, w - 84, 0, list_rows(), 0, name_list, file_list_select, file_list_activate,
-                                   file_selector_key);
+    fs_file_list = create_list_box(win, 8, 48, w - 84, 0, list_rows(), 0, name_list, file_list_select,
+                                   file_list_activate, file_selector_key);
     fs_drive_list = create_list_box(win, w - 68, 48, BUTTON_WIDTH, 0, DRIVE_ROWS, 0, drive_list, nullptr,
                                     drive_list_activate, file_selector_key);
     fs_ok_button = create_button(win, w - 68, h - 44, BUTTON_WIDTH, "OK", file_selector_ok);
