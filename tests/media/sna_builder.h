@@ -2,6 +2,7 @@
 // RAM, written whole or cut short.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -71,10 +72,12 @@ struct SnaBuilder {
         return b;
     }
 
+    // Sized once: growing the vector behind the header made g++ -O2 warn of
+    // a copy past the header's bounds where it was inlined.
     std::vector<uint8_t> build() const {
-        std::vector<uint8_t> out(sizeof header);
+        std::vector<uint8_t> out(sizeof header + ram.size());
         std::memcpy(out.data(), &header, sizeof header);
-        out.insert(out.end(), ram.begin(), ram.end());
+        std::copy(ram.begin(), ram.end(), out.begin() + sizeof header);
         return out;
     }
 
