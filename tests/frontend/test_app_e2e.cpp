@@ -255,19 +255,49 @@ TEST_F(App, FullScreenKeyShowsThePictureAloneUntilPressedAgain) {
 
 TEST_F(App, TitleBarDragMovesTheWindowAndItsPicture) {
     start_program();
+    // How far right of where it started the window's left edge stands, on a
+    // row of its body `down` pixels below where it started; -1 when the edge
+    // is not within 80 pixels of it.
+    const auto moved_right = [](const Shot &s, int down) {
+        const int y = kWindowY + down + 50;
+        for (int d = 0; d <= 80; ++d)
+            if (s.is(kWindowX + d - 1, y, kDesktop) && s.is(kWindowX + d, y, kOutline)) return d;
+        return -1;
+    };
     // Onto the title bar in two steps, so that the toolkit sees the pointer
-    // over the window before the button goes down; then the drag.
-    ASSERT_TRUE(x.xdotool("mousemove 199 105 sleep 0.1 mousemove 200 105 sleep 0.1 mousedown 1 sleep 0.1 "
-                          "mousemove 230 135 sleep 0.1 mousemove 260 165"));
-    EXPECT_TRUE(screen_shows([&](const Shot &s) {
-        return s.is(kWindowX + 60, kWindowY + 60, kOutline) && s.is(kPictureX + 60, kPictureY + 60, kBorder) &&
-               frame_count(s, kPictureX + 60, kPictureY + 60) >= 0 && s.is(kWindowX + 10, kWindowY + 10, kDesktop);
-    })) << "the window 60 pixels right and down";
+    // over the window before the button goes down. The drag starts where the
+    // program sees the press, which a loaded machine may see late: so the
+    // pointer first goes along the title bar only, until the window follows.
+    ASSERT_TRUE(x.xdotool("mousemove 199 105 sleep 0.1 mousemove 200 105 sleep 0.1 mousedown 1"));
+    ASSERT_TRUE(hover_until(220, 105, [&](const Shot &s) { return moved_right(s, 0) > 0; })) << "the drag begun";
+    // From there on the window follows the pointer: 60 pixels down, and right
+    // by what the pointer went beyond the place of the press (200 to 221).
+    int right = -1;
+    EXPECT_TRUE(hover_until(260, 165, [&](const Shot &s) {
+        right = moved_right(s, 60);
+        return right >= 39 && right <= 61 && s.is(kWindowX + right + 10, kWindowY + 59, kDesktop) &&
+               s.is(kWindowX + right + 10, kWindowY + 60, kOutline) &&
+               s.is(kPictureX + right, kPictureY + 60, kBorder) &&
+               frame_count(s, kPictureX + right, kPictureY + 60) >= 0;
+    })) << "the window and its picture 60 pixels down, and right with the pointer";
     ASSERT_TRUE(x.xdotool("mouseup 1"));
-    // Left alone afterwards: the pointer moves on, the window stays.
+    // The release, too, may be seen late: until then the window follows the
+    // pointer's to and fro. Once it stands still through several of them the
+    // drag is over, and the pointer can move on without it.
+    int still = 0, last = -2;
+    ASSERT_TRUE(hover_until(260, 165, [&](const Shot &s) {
+        const int now = moved_right(s, 60);
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return now >= 0 && still >= 6;
+    })) << "the window let go";
+    right = last;
     ASSERT_TRUE(x.xdotool("mousemove 400 300"));
-    const int before = frame_count(x.shot(), kPictureX + 60, kPictureY + 60);
-    EXPECT_TRUE(app::wait_until([&] { return frame_count(x.shot(), kPictureX + 60, kPictureY + 60) > before + 10; }));
+    const int before = frame_count(x.shot(), kPictureX + right, kPictureY + 60);
+    EXPECT_TRUE(app::wait_until([&] {
+        const Shot s = x.shot();
+        return moved_right(s, 60) == right && frame_count(s, kPictureX + right, kPictureY + 60) > before + 10;
+    }));
 }
 
 TEST_F(App, AboutBoxOpensFromTheHelpMenuWhileFramesRunAndEscClosesIt) {
