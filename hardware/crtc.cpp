@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hardware/video.h"
+
 const uint8_t crtc_preset_regs[18] = {0x3F, 0x28, 0x2E, 0x8E, 0x26, 0x00, 0x19, 0x1E, 0x00,
                                       0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
@@ -29,12 +31,23 @@ uint8_t monitor_hsync_limit;
 uint8_t crtc_max_raster_x8;
 uint32_t crtc_start_addr;
 
-void crtc_write_r0(uint8_t v) { crtc_regs[0] = v; }
-void crtc_write_r1(uint8_t v) { crtc_regs[1] = v; }
-void crtc_write_r2(uint8_t v) { crtc_regs[2] = v; }
+// R0-R3 and R8 decide which characters the video update may run as plain.
+void crtc_write_r0(uint8_t v) {
+    crtc_regs[0] = v;
+    video_plain_ahead = 0;
+}
+void crtc_write_r1(uint8_t v) {
+    crtc_regs[1] = v;
+    video_plain_ahead = 0;
+}
+void crtc_write_r2(uint8_t v) {
+    crtc_regs[2] = v;
+    video_plain_ahead = 0;
+}
 
 void crtc_write_r3(uint8_t v) {
     crtc_regs[3] = v;
+    video_plain_ahead = 0;
     crtc_hsync_width = v & 0x0F;
     crtc_vsync_width = (v >> 4) ? (v >> 4) : 16;
     monitor_hsync_limit = monitor_limit_for_width[v & 0x0F];
@@ -49,6 +62,7 @@ void crtc_write_r7(uint8_t v) { crtc_regs[7] = v; }
 // few displayed characters.
 void crtc_write_r8(uint8_t v) {
     crtc_regs[8] = v;
+    video_plain_ahead = 0;
     uint8_t skew = (v >> 4) & 3;
     crtc_skew_count = skew == 3 ? 255 : skew;
 }
@@ -88,6 +102,7 @@ uint8_t crtc_read_register() {
 
 void crtc_power_on() {
     std::memcpy(crtc_regs, crtc_preset_regs, sizeof crtc_regs);
+    video_plain_ahead = 0;
     crtc_select = 0;
     crtc_hsync_width = crtc_vsync_width = crtc_skew_count = 0;
     monitor_hsync_limit = crtc_max_raster_x8 = 0;

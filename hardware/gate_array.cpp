@@ -7,6 +7,7 @@
 #include "hardware/ports.h"
 #include "hardware/renderers.h"
 #include "hardware/settings.h"
+#include "hardware/video.h"
 
 alignas(64) uint8_t cpc_ram[8 * CPC_BLOCK_SIZE];
 alignas(64) uint8_t system_rom[2 * CPC_BLOCK_SIZE];
@@ -63,6 +64,7 @@ void ga_set_ink(uint8_t v) {
     uint32_t c = (v & 0x1Fu) + PALETTE_CPC_FIRST;
     ga_ink_value = c * 0x01010101u;
     ga_ink_pending = 1;
+    video_plain_ahead = 0;   // the next character takes the full step
 }
 
 void ga_set_rom_config(uint8_t v) {

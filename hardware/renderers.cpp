@@ -17,8 +17,6 @@ namespace {
 
 using Mode0Pens = std::array<std::array<uint8_t, 2>, 256>;
 using Mode1Pens = std::array<std::array<uint8_t, 4>, 256>;
-// Per screen byte, 0xFF where a mode 2 pixel is set: all eight pixels for the
-// wide set, those of bits 7, 5, 3 and 1 for the narrow set.
 using Mode2Wide = std::array<std::array<uint8_t, 8>, 256>;
 using Mode2Narrow = std::array<std::array<uint8_t, 4>, 256>;
 
@@ -54,63 +52,6 @@ constexpr Mode2Narrow make_mode2_narrow() {
     return t;
 }
 
-constexpr Mode2Wide mode2_wide_masks = make_mode2_wide();
-constexpr Mode2Narrow mode2_narrow_masks = make_mode2_narrow();
-
-// Palette words hold one index in all four bytes, so byte order never matters.
-inline void put4(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline void put2(uint8_t *p, uint32_t v) {
-    uint16_t h = static_cast<uint16_t>(v);
-    std::memcpy(p, &h, 2);
-}
-inline void put1(uint8_t *p, uint32_t v) { *p = static_cast<uint8_t>(v); }
-
-inline void put_mode0_wide(uint8_t *p, uint8_t b) {
-    put4(p, ga_palette[mode0_pens[b][0]]);
-    put4(p + 4, ga_palette[mode0_pens[b][1]]);
-}
-
-inline void put_mode1_wide(uint8_t *p, uint8_t b) {
-    const auto &pens = mode1_pens[b];
-    put2(p, ga_palette[pens[0]]);
-    put2(p + 2, ga_palette[pens[1]]);
-    put2(p + 4, ga_palette[pens[2]]);
-    put2(p + 6, ga_palette[pens[3]]);
-}
-
-inline void put_mode2_wide(uint8_t *p, uint8_t b) {
-    uint64_t mask;
-    std::memcpy(&mask, mode2_wide_masks[b].data(), 8);
-    uint64_t pen0 = ga_palette[0] * 0x0000000100000001ull;
-    uint64_t pen1 = ga_palette[1] * 0x0000000100000001ull;
-    uint64_t v = (pen1 & mask) | (pen0 & ~mask);
-    std::memcpy(p, &v, 8);
-}
-
-inline void put_mode0_narrow(uint8_t *p, uint8_t b) {
-    put2(p, ga_palette[mode0_pens[b][0]]);
-    put2(p + 2, ga_palette[mode0_pens[b][1]]);
-}
-
-inline void put_mode1_narrow(uint8_t *p, uint8_t b) {
-    const auto &pens = mode1_pens[b];
-    put1(p, ga_palette[pens[0]]);
-    put1(p + 1, ga_palette[pens[1]]);
-    put1(p + 2, ga_palette[pens[2]]);
-    put1(p + 3, ga_palette[pens[3]]);
-}
-
-inline void put_mode2_narrow(uint8_t *p, uint8_t b) {
-    uint32_t mask;
-    std::memcpy(&mask, mode2_narrow_masks[b].data(), 4);
-    put4(p, (ga_palette[1] & mask) | (ga_palette[0] & ~mask));
-}
-
-const Renderer wide_set[5] = {render_mode0_wide, render_mode1_wide, render_mode2_wide,
-                              render_mode0_wide, render_border_wide};
-const Renderer narrow_set[5] = {render_mode0_narrow, render_mode1_narrow, render_mode2_narrow,
-                                render_mode0_narrow, render_border_narrow};
-
 // Line pairs a frame-end pass covers: 312, fewer if the bitmap ends first.
 uint32_t pass_pairs() {
     if (!bitmap_pixels || bitmap_pitch == 0) return 0;
@@ -120,8 +61,15 @@ uint32_t pass_pairs() {
 
 }  // namespace
 
+const Renderer wide_renderers[5] = {render_mode0_wide, render_mode1_wide, render_mode2_wide,
+                                    render_mode0_wide, render_border_wide};
+const Renderer narrow_renderers[5] = {render_mode0_narrow, render_mode1_narrow, render_mode2_narrow,
+                                      render_mode0_narrow, render_border_narrow};
+
 const Mode0Pens mode0_pens = make_mode0();
 const Mode1Pens mode1_pens = make_mode1();
+const Mode2Wide mode2_wide_masks = make_mode2_wide();
+const Mode2Narrow mode2_narrow_masks = make_mode2_narrow();
 
 // Every renderer draws its first byte, then lets a waiting ink change land,
 // then draws the second byte with the palette as it now stands: an ink
@@ -129,68 +77,65 @@ const Mode1Pens mode1_pens = make_mode1();
 
 void render_border_wide(uint8_t, uint8_t) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put4(p, ga_palette[16]);
-    put4(p + 4, ga_palette[16]);
+    put_border_wide(p, ga_palette[16]);
     ga_apply_pending_ink();
-    put4(p + 8, ga_palette[16]);
-    put4(p + 12, ga_palette[16]);
+    put_border_wide(p + 8, ga_palette[16]);
     render_pos += 16;
 }
 
 void render_mode0_wide(uint8_t first, uint8_t second) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put_mode0_wide(p, first);
+    put_mode0_wide(p, first, ga_palette);
     ga_apply_pending_ink();
-    put_mode0_wide(p + 8, second);
+    put_mode0_wide(p + 8, second, ga_palette);
     render_pos += 16;
 }
 
 void render_mode1_wide(uint8_t first, uint8_t second) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put_mode1_wide(p, first);
+    put_mode1_wide(p, first, ga_palette);
     ga_apply_pending_ink();
-    put_mode1_wide(p + 8, second);
+    put_mode1_wide(p + 8, second, ga_palette);
     render_pos += 16;
 }
 
 void render_mode2_wide(uint8_t first, uint8_t second) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put_mode2_wide(p, first);
+    put_mode2_wide(p, first, ga_palette[0], ga_palette[1]);
     ga_apply_pending_ink();
-    put_mode2_wide(p + 8, second);
+    put_mode2_wide(p + 8, second, ga_palette[0], ga_palette[1]);
     render_pos += 16;
 }
 
 void render_border_narrow(uint8_t, uint8_t) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put4(p, ga_palette[16]);
+    put_border_narrow(p, ga_palette[16]);
     ga_apply_pending_ink();
-    put4(p + 4, ga_palette[16]);
+    put_border_narrow(p + 4, ga_palette[16]);
     render_pos += 8;
 }
 
 void render_mode0_narrow(uint8_t first, uint8_t second) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put_mode0_narrow(p, first);
+    put_mode0_narrow(p, first, ga_palette);
     ga_apply_pending_ink();
-    put_mode0_narrow(p + 4, second);
+    put_mode0_narrow(p + 4, second, ga_palette);
     render_pos += 8;
 }
 
 void render_mode1_narrow(uint8_t first, uint8_t second) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put_mode1_narrow(p, first);
+    put_mode1_narrow(p, first, ga_palette);
     ga_apply_pending_ink();
-    put_mode1_narrow(p + 4, second);
+    put_mode1_narrow(p + 4, second, ga_palette);
     render_pos += 8;
 }
 
-// Half the horizontal resolution: only the pixels of bits 7, 5, 3 and 1 show.
 void render_mode2_narrow(uint8_t first, uint8_t second) {
     uint8_t *p = bitmap_pixels + render_pos;
-    put_mode2_narrow(p, first);
+    put_mode2_narrow(p, first, ga_palette[0], ga_palette[1]);
     ga_apply_pending_ink();
-    put_mode2_narrow(p + 4, second);
+    put_mode2_narrow(p + 4, second, ga_palette[0], ga_palette[1]);
     render_pos += 8;
 }
 
@@ -225,7 +170,8 @@ void frame_end_dim_lines() {
 }
 
 void renderers_configure(int32_t double_x, int32_t double_y) {
-    std::memcpy(renderer_table, double_x ? wide_set : narrow_set, sizeof renderer_table);
+    video_plain_ahead = 0;
+    std::memcpy(renderer_table, double_x ? wide_renderers : narrow_renderers, sizeof renderer_table);
     if (double_y == 0) {
         bitmap_pitch = 0x400;
         frame_end_routine = frame_end_plain;
@@ -245,7 +191,8 @@ void renderers_attach_bitmap(uint8_t *pixels, int32_t double_x, int32_t double_y
 }
 
 void renderers_power_on() {
-    std::memcpy(renderer_table, wide_set, sizeof renderer_table);
+    video_plain_ahead = 0;
+    std::memcpy(renderer_table, wide_renderers, sizeof renderer_table);
     renderer_current = render_mode1_wide;
     render_pos = render_line = 0;
 }

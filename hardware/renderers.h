@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "hardware/crtc.h"
 #include "hardware/gate_array.h"
@@ -35,6 +36,9 @@ extern uint32_t render_line;     // start of the current output line
 constexpr unsigned RENDERER_BORDER = 4;
 extern Renderer renderer_table[5];
 extern Renderer renderer_current;
+// The two sets, in renderer_table's order.
+extern const Renderer wide_renderers[5];
+extern const Renderer narrow_renderers[5];
 
 using FrameEndRoutine = void (*)();
 extern FrameEndRoutine frame_end_routine;
@@ -42,6 +46,90 @@ extern FrameEndRoutine frame_end_routine;
 // Pens of the pixels of a screen byte, left first.
 extern const std::array<std::array<uint8_t, 2>, 256> mode0_pens;
 extern const std::array<std::array<uint8_t, 4>, 256> mode1_pens;
+// Per screen byte, 0xFF where a mode 2 pixel is set: all eight pixels for the
+// wide set, those of bits 7, 5, 3 and 1 for the narrow set.
+extern const std::array<std::array<uint8_t, 8>, 256> mode2_wide_masks;
+extern const std::array<std::array<uint8_t, 4>, 256> mode2_narrow_masks;
+
+// The host pixels of one screen byte (or half a border character) at p, from
+// the palette words given. A renderer draws a character as two of them with
+// the waiting ink change between; the video timing draws whole runs of
+// characters with them while no ink change waits.
+inline void put4(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }   // palette words: any byte order
+inline void put2(uint8_t *p, uint32_t v) {
+    const uint16_t h = static_cast<uint16_t>(v);
+    std::memcpy(p, &h, 2);
+}
+
+inline void put_border_wide(uint8_t *p, uint32_t ink) {
+    put4(p, ink);
+    put4(p + 4, ink);
+}
+
+inline void put_mode0_wide(uint8_t *p, uint8_t b, const uint32_t *palette) {
+    put4(p, palette[mode0_pens[b][0]]);
+    put4(p + 4, palette[mode0_pens[b][1]]);
+}
+
+inline void put_mode1_wide(uint8_t *p, uint8_t b, const uint32_t *palette) {
+    const auto &pens = mode1_pens[b];
+    put2(p, palette[pens[0]]);
+    put2(p + 2, palette[pens[1]]);
+    put2(p + 4, palette[pens[2]]);
+    put2(p + 6, palette[pens[3]]);
+}
+
+inline void put_mode2_wide(uint8_t *p, uint8_t b, uint32_t pen0, uint32_t pen1) {
+    uint64_t mask;
+    std::memcpy(&mask, mode2_wide_masks[b].data(), 8);
+    const uint64_t v = (pen1 * 0x0000000100000001ull & mask) | (pen0 * 0x0000000100000001ull & ~mask);
+    std::memcpy(p, &v, 8);
+}
+
+inline void put_border_narrow(uint8_t *p, uint32_t ink) { put4(p, ink); }
+
+inline void put_mode0_narrow(uint8_t *p, uint8_t b, const uint32_t *palette) {
+    put2(p, palette[mode0_pens[b][0]]);
+    put2(p + 2, palette[mode0_pens[b][1]]);
+}
+
+inline void put_mode1_narrow(uint8_t *p, uint8_t b, const uint32_t *palette) {
+    const auto &pens = mode1_pens[b];
+    p[0] = static_cast<uint8_t>(palette[pens[0]]);
+    p[1] = static_cast<uint8_t>(palette[pens[1]]);
+    p[2] = static_cast<uint8_t>(palette[pens[2]]);
+    p[3] = static_cast<uint8_t>(palette[pens[3]]);
+}
+
+// Half the horizontal resolution: only the pixels of bits 7, 5, 3 and 1 show.
+inline void put_mode2_narrow(uint8_t *p, uint8_t b, uint32_t pen0, uint32_t pen1) {
+    uint32_t mask;
+    std::memcpy(&mask, mode2_narrow_masks[b].data(), 4);
+    put4(p, (pen1 & mask) | (pen0 & ~mask));
+}
+
+// Mode 1's host pixels of every screen byte for pens 0-3, so that a run of
+// characters draws a byte with one load and one store. Before each run,
+// matches() compares the pens with the palette, so that a change by any
+// writer is seen, and make() makes the table for the palette as it stands.
+template <typename Pixels, void (*Put)(uint8_t *, uint8_t, const uint32_t *)>
+class Mode1Table {
+public:
+    bool matches() const { return std::memcmp(pens_, ga_palette, sizeof pens_) == 0; }
+    [[gnu::noinline]] void make() {
+        std::memcpy(pens_, ga_palette, sizeof pens_);
+        for (unsigned b = 0; b < 256; ++b) {
+            uint8_t pixels[sizeof(Pixels)];
+            Put(pixels, static_cast<uint8_t>(b), pens_);
+            std::memcpy(&pixels_[b], pixels, sizeof pixels);
+        }
+    }
+    const Pixels *pixels() const { return pixels_.data(); }
+
+private:
+    uint32_t pens_[4] = {};
+    std::array<Pixels, 256> pixels_{};   // as made for pens all 0
+};
 
 void render_border_wide(uint8_t, uint8_t);
 void render_mode0_wide(uint8_t first, uint8_t second);

@@ -22,6 +22,7 @@ uint32_t flip_flop(uint8_t b) { return b ? 4u : 0u; }
 }  // namespace
 
 void snapshot_apply_header() {
+    video_plain_ahead = 0;   // the timing state is replaced below
     SnapshotHeader h;
     std::memcpy(&h, work_buffer, sizeof h);
 

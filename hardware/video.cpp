@@ -1,5 +1,7 @@
 #include "hardware/video.h"
 
+#include <algorithm>
+
 #include "core/z80.h"
 #include "hardware/crtc.h"
 #include "hardware/gate_array.h"
@@ -24,7 +26,14 @@ std::atomic<uint32_t> frame_counter{0};
 
 namespace {
 
+// A program that changes pens 0-3 many times a frame (colour bars) would
+// make the mode 1 tables again and again: past this many a frame, mode 1 is
+// drawn from the pens directly until the frame ends.
+constexpr uint32_t MODE1_TABLES_PER_FRAME = 4;
+uint32_t mode1_tables_made;
+
 void frame_end() {
+    mode1_tables_made = 0;
     psg_line_pos = line_sample_table;
     z80_stop = 1;
     frame_counter.fetch_add(1, std::memory_order_relaxed);
@@ -125,7 +134,20 @@ inline void monitor_step() {
     }
 }
 
-inline void character_step() {
+// The character's video address: MA0-9 go to address bits 1-10, the raster
+// line to bits 11-13 and MA12-13 to bits 14-15; bit 13 of the sum is the
+// carry out of MA11 into MA12.
+inline uint32_t video_address(uint32_t c, uint32_t row_addr, uint32_t raster_bits) {
+    uint32_t a = c * 2 + row_addr;
+    if (a & 0x2000) a += 0x4000;
+    return ((a & ~0x3800u) | raster_bits) & 0xFFFF;
+}
+
+inline uint32_t raster_bits() { return static_cast<uint32_t>(crtc_raster_x8 & 0x38) << 8; }
+
+// The full step of one character.
+[[gnu::noinline]] void character_step() {
+    video_plain_ahead = 0;
     z80_cycles += 4;
     uint32_t c = (crtc_char_count + 1) & 0xFF;
     if (crtc_flags & CRTC_LINE_END) {
@@ -153,22 +175,236 @@ inline void character_step() {
     }
     crtc_char_count = c;
     crtc_flags = flags;
+    render_character(video_address(c, crtc_row_addr, raster_bits()));
+}
 
-    // MA0-9 go to address bits 1-10, the raster line to bits 11-13 and MA12-13
-    // to bits 14-15; bit 13 of the sum is the carry out of MA11 into MA12.
-    uint32_t a = c * 2 + crtc_row_addr;
-    if (a & 0x2000) a += 0x4000;
-    a = ((a & ~0x3800u) | (static_cast<uint32_t>(crtc_raster_x8 & 0x38) << 8)) & 0xFFFF;
-    render_character(a);
+// Characters the counter runs from `count` before it meets `reg`.
+inline uint32_t chars_before(uint32_t reg, uint32_t count) { return (reg - count - 1) & 0xFF; }
+
+// Draws the n characters after `count` in a row with the renderer's own
+// byte routines: exact while no ink change waits, which only an OUT can
+// make, between two video updates. `draw` draws a character at its pixels
+// from its video address.
+template <uint32_t Width, typename Draw>
+inline void draw_run(uint32_t count, uint32_t n, Draw draw) {
+    uint32_t pos = render_pos;
+    const uint32_t end = bitmap_end;
+    if (pos + n * Width > end) {
+        // The last characters before the end of the bitmap: a character that
+        // starts below it is drawn whole, then the beam stays at the end.
+        if (pos >= end) return;
+        n = (end - pos + Width - 1) / Width;
+    }
+    uint8_t *p = bitmap_pixels + pos;
+    const uint32_t row_addr = crtc_row_addr;
+    const uint32_t raster = raster_bits();
+    pos += n * Width;
+    do {
+        count = (count + 1) & 0xFF;
+        draw(p, video_address(count, row_addr, raster));
+        p += Width;
+    } while (--n);
+    render_pos = pos < end ? pos : end;
+}
+
+template <uint32_t Width, void (*Half)(uint8_t *, uint32_t)>
+void draw_border_run(uint32_t count, uint32_t n) {
+    const uint32_t ink = ga_palette[16];
+    draw_run<Width>(count, n, [ink](uint8_t *p, uint32_t) {
+        Half(p, ink);
+        Half(p + Width / 2, ink);
+    });
+}
+
+template <uint32_t Width, void (*Byte)(uint8_t *, uint8_t, const uint32_t *)>
+void draw_pens_run(uint32_t count, uint32_t n) {
+    draw_run<Width>(count, n, [](uint8_t *p, uint32_t a) {
+        Byte(p, cpc_ram[a], ga_palette);
+        Byte(p + Width / 2, cpc_ram[(a + 1) & 0xFFFF], ga_palette);
+    });
+}
+
+Mode1Table<uint64_t, put_mode1_wide> mode1_wide_table;
+Mode1Table<uint32_t, put_mode1_narrow> mode1_narrow_table;
+
+template <uint32_t Width, typename Table, Table &table, void (*Byte)(uint8_t *, uint8_t, const uint32_t *)>
+void draw_mode1_run(uint32_t count, uint32_t n) {
+    if (!table.matches()) {
+        if (mode1_tables_made >= MODE1_TABLES_PER_FRAME) return draw_pens_run<Width, Byte>(count, n);
+        ++mode1_tables_made;
+        table.make();
+    }
+    const auto *const pixels = table.pixels();
+    draw_run<Width>(count, n, [pixels](uint8_t *p, uint32_t a) {
+        std::memcpy(p, &pixels[cpc_ram[a]], Width / 2);
+        std::memcpy(p + Width / 2, &pixels[cpc_ram[(a + 1) & 0xFFFF]], Width / 2);
+    });
+}
+
+template <uint32_t Width, void (*Byte)(uint8_t *, uint8_t, uint32_t, uint32_t)>
+void draw_mode2_run(uint32_t count, uint32_t n) {
+    const uint32_t pen0 = ga_palette[0], pen1 = ga_palette[1];
+    draw_run<Width>(count, n, [pen0, pen1](uint8_t *p, uint32_t a) {
+        Byte(p, cpc_ram[a], pen0, pen1);
+        Byte(p + Width / 2, cpc_ram[(a + 1) & 0xFFFF], pen0, pen1);
+    });
+}
+
+using RunDrawer = void (*)(uint32_t count, uint32_t n);
+
+// The run drawer for the characters about to be drawn, or null when they
+// need the full step: a renderer not of our sets, or a skewed character.
+inline RunDrawer run_drawer(uint32_t flags) {
+    if ((flags & (CRTC_HDISP | CRTC_VDISP)) != (CRTC_HDISP | CRTC_VDISP)) {
+        const Renderer border = renderer_table[RENDERER_BORDER];
+        if (border == render_border_wide) return draw_border_run<16, put_border_wide>;
+        if (border == render_border_narrow) return draw_border_run<8, put_border_narrow>;
+        return nullptr;
+    }
+    if (crtc_skew_count) return nullptr;
+    const Renderer screen = renderer_current;
+    if (screen == render_mode1_wide)
+        return draw_mode1_run<16, decltype(mode1_wide_table), mode1_wide_table, put_mode1_wide>;
+    if (screen == render_mode0_wide) return draw_pens_run<16, put_mode0_wide>;
+    if (screen == render_mode2_wide) return draw_mode2_run<16, put_mode2_wide>;
+    if (screen == render_mode1_narrow)
+        return draw_mode1_run<8, decltype(mode1_narrow_table), mode1_narrow_table, put_mode1_narrow>;
+    if (screen == render_mode0_narrow) return draw_pens_run<8, put_mode0_narrow>;
+    if (screen == render_mode2_narrow) return draw_mode2_run<8, put_mode2_narrow>;
+    return nullptr;
+}
+
+// Most characters change nothing but the counter and the beam, or set a
+// pending line end (the counter meets R0) or start an HSYNC (it meets R2)
+// and are then the last of their run: no line end is pending, the counter
+// meets neither R1 nor R2 inside an HSYNC, and no HSYNC ends or moves the
+// beam to the next line.
+struct PlainRun {
+    uint32_t n;             // characters; 0 when the next one needs the full step
+    uint32_t to_r0, to_r2;  // characters before the counter meets R0, R2
+};
+
+[[gnu::always_inline]] inline PlainRun plain_run(uint32_t flags, uint32_t count, uint32_t wanted) {
+    PlainRun run{0, chars_before(crtc_regs[0], count), chars_before(crtc_regs[2], count)};
+    if ((flags & CRTC_LINE_END) || ga_ink_pending) return run;
+    uint32_t n = std::min(wanted, chars_before(crtc_regs[1], count));
+    n = std::min(n, run.to_r0 + 1);
+    const uint32_t hsync_left = crtc_hsync_count;
+    if (flags & CRTC_HSYNC) {
+        // Up to its last character, or to the monitor's third, where the
+        // beam may move, whichever comes first.
+        if (hsync_left == 0) return run;
+        n = std::min(n, hsync_left - 1);
+        n = std::min(n, (2u - monitor_hsync_phase) & 0xFF);
+        if (crtc_hsync_width) n = std::min(n, run.to_r2);
+    } else {
+        if (hsync_left) return run;
+        if (crtc_hsync_width) n = std::min(n, run.to_r2 + 1);
+    }
+    run.n = n;
+    return run;
+}
+
+// Advances the state over a plain run and draws it.
+[[gnu::always_inline]] inline void take_plain_run(uint32_t flags, uint32_t count, const PlainRun &run, RunDrawer draw) {
+    const uint32_t n = run.n;
+    if (flags & CRTC_HSYNC) {
+        crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_count - n);
+        monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + n);
+    } else if (n == run.to_r2 + 1 && crtc_hsync_width) {
+        crtc_hsync_count = crtc_hsync_width;
+        crtc_flags = flags |= CRTC_HSYNC;
+        monitor_hsync_phase = 0;
+        monitor_hsync_limit = 0;
+        monitor_hsync_count = 0;
+    }
+    if (n == run.to_r0 + 1) crtc_flags = flags | CRTC_LINE_END;
+    crtc_char_count = (count + n) & 0xFF;
+    z80_cycles += static_cast<int32_t>(4 * n);
+    draw(count, n);
+}
+
+// Characters until the balance is paid back: at least one.
+inline uint32_t characters_wanted(int32_t cycles) {
+    return cycles < 0 ? (0u - static_cast<uint32_t>(cycles) + 3) / 4 : 1;
+}
+
+// The general case: plain runs where they come, full steps for the other
+// characters, until the balance is paid back. `run` is the plain run before
+// the next character that needs the full step, as far as wanted.
+[[gnu::noinline]] void video_update_general(PlainRun run) {
+    for (;;) {
+        const RunDrawer draw = run.n ? run_drawer(crtc_flags) : nullptr;
+        if (draw)
+            take_plain_run(crtc_flags, crtc_char_count, run, draw);
+        else
+            character_step();
+        if (z80_cycles >= 0) return;
+        run = plain_run(crtc_flags, crtc_char_count, characters_wanted(z80_cycles));
+    }
+}
+
+// The rest of the last plain run found, for the video updates that follow,
+// as long as nothing that decides it changed: its counter, flags and HSYNC
+// count must be as it left them and the screen renderer the same; a full
+// step and every change of the registers, ink or renderers that decide it
+// drop it (video_plain_ahead = 0).
+struct PlainAhead {
+    uint32_t count, flags;
+    uint8_t hsync_left;
+    Renderer screen;
+    RunDrawer draw;
+    uint32_t to_r0, to_r2;
+} ahead;
+
+}  // namespace
+
+uint32_t video_plain_ahead;
+
+namespace {
+
+// A video update that the plain run ahead does not cover: a new plain run
+// if all the characters wanted are plain, else the general loop.
+[[gnu::noinline]] void video_update_afresh(uint32_t wanted) {
+    const uint32_t flags = crtc_flags, count = crtc_char_count;
+    PlainRun run = plain_run(flags, count, 0x100);
+    if (run.n >= wanted) {
+        if (const RunDrawer draw = run_drawer(flags)) {
+            video_plain_ahead = run.n - wanted;
+            ahead = {(count + wanted) & 0xFF,
+                     flags,
+                     static_cast<uint8_t>((flags & CRTC_HSYNC) ? crtc_hsync_count - wanted : crtc_hsync_count),
+                     renderer_current,
+                     draw,
+                     run.to_r0 - wanted,
+                     run.to_r2 - wanted};
+            run.n = wanted;
+            return take_plain_run(flags, count, run, draw);
+        }
+        run.n = 0;
+    }
+    video_update_general(run);
 }
 
 }  // namespace
 
+// Nearly always every character wanted is plain, and most often the plain
+// run found by an earlier update covers them.
 void video_update() {
-    if (z80_cycles > 0) return;
-    do {
-        character_step();
-    } while (z80_cycles < 0);
+    const int32_t cycles = z80_cycles;
+    if (cycles > 0) return;
+    const uint32_t wanted = characters_wanted(cycles);
+    const uint32_t flags = crtc_flags, count = crtc_char_count;
+    if (wanted > video_plain_ahead || count != ahead.count || flags != ahead.flags ||
+        crtc_hsync_count != ahead.hsync_left || renderer_current != ahead.screen)
+        return video_update_afresh(wanted);
+    const PlainRun run{wanted, ahead.to_r0, ahead.to_r2};
+    video_plain_ahead -= wanted;
+    ahead.count = (count + wanted) & 0xFF;
+    if (flags & CRTC_HSYNC) ahead.hsync_left = static_cast<uint8_t>(ahead.hsync_left - wanted);
+    ahead.to_r0 -= wanted;
+    ahead.to_r2 -= wanted;
+    take_plain_run(flags, count, run, ahead.draw);
 }
 
 void crtc_vsync_check(uint32_t row) {
@@ -183,6 +419,7 @@ void crtc_vsync_check(uint32_t row) {
 }
 
 void crtc_reset() {
+    video_plain_ahead = 0;
     crtc_select = 0;
     crtc_flags = 0;
     crtc_hsync_width = crtc_vsync_width = crtc_max_raster_x8 = 0;
@@ -207,6 +444,7 @@ void crtc_reset() {
 void video_restart_frame() { render_pos = render_line = 0; }
 
 void video_power_on() {
+    video_plain_ahead = 0;
     crtc_flags = 0;
     crtc_char_count = 0;
     crtc_raster_x8 = 0;

@@ -37,6 +37,12 @@ extern std::atomic<uint32_t> frame_counter;
 // here, so the frame loop keeps control: four standard frames.
 constexpr uint32_t FRAME_WATCHDOG_LINES = 4 * 312;
 
+// Characters ahead that the video update knows to be plain (no event of the
+// timing, drawn by one of our renderers): any change of what decides that,
+// a register R0-R3 or R8, a waiting ink, the renderers, or the timing state
+// outside the video update, sets it to 0.
+extern uint32_t video_plain_ahead;
+
 // Starts VSYNC if `row`, the row just begun, equals R7.
 void crtc_vsync_check(uint32_t row);
 // Machine reset of the CRTC: presets stored in R0-R11 and R13-R16 but not
