@@ -23,6 +23,7 @@ uint8_t monitor_hsync_phase, monitor_hsync_count;
 
 uint32_t frame_lines;
 std::atomic<uint32_t> frame_counter{0};
+uint64_t video_characters;
 
 namespace {
 
@@ -149,6 +150,7 @@ inline uint32_t raster_bits() { return static_cast<uint32_t>(crtc_raster_x8 & 0x
 [[gnu::noinline]] void character_step() {
     video_plain_ahead = 0;
     z80_cycles += 4;
+    ++video_characters;
     uint32_t c = (crtc_char_count + 1) & 0xFF;
     if (crtc_flags & CRTC_LINE_END) {
         line_end();
@@ -321,6 +323,7 @@ struct PlainRun {
     if (n == run.to_r0 + 1) crtc_flags = flags | CRTC_LINE_END;
     crtc_char_count = (count + n) & 0xFF;
     z80_cycles += static_cast<int32_t>(4 * n);
+    video_characters += n;
     draw(count, n);
 }
 
@@ -457,5 +460,6 @@ void video_power_on() {
     monitor_hsync_phase = monitor_hsync_count = 0;
     frame_lines = 0;
     frame_counter.store(0, std::memory_order_relaxed);
+    video_characters = 0;
     render_pos = render_line = 0;
 }

@@ -32,6 +32,8 @@ extern uint8_t monitor_hsync_phase, monitor_hsync_count;
 extern uint32_t frame_lines;
 // Frames ended; the 50 Hz tick takes and clears it from its own thread.
 extern std::atomic<uint32_t> frame_counter;
+// Characters run since power-on, 4 T-states each: the machine's time.
+extern uint64_t video_characters;
 
 // A frame that no VSYNC ends (R7 beyond the frame, or 128 or more) still ends
 // here, so the frame loop keeps control: four standard frames.

@@ -227,21 +227,7 @@ Settings parse(int argc, char **argv) {
     return s;
 }
 
-// ------------------------------------------------------------------ machine
-
-// Emulated T-states: video_update adds 4 to the balance per character it
-// runs, so the sum of what it adds is the machine's time. The link wraps the
-// core's calls to count it.
-uint64_t emulated_tstates;
-
 }  // namespace
-
-extern "C" void __real__Z12video_updatev();
-extern "C" void __wrap__Z12video_updatev() {
-    const int32_t before = z80_cycles;
-    __real__Z12video_updatev();
-    emulated_tstates += static_cast<uint32_t>(z80_cycles - before);
-}
 
 int main(int argc, char **argv) {
     const Settings s = parse(argc, argv);
@@ -276,7 +262,8 @@ int main(int argc, char **argv) {
     if (!s.shot.empty()) write_file(s.shot, picture_ppm(bitmap.data()), "picture");
     if (!s.ram.empty()) write_file(s.ram, std::vector<uint8_t>(cpc_ram, cpc_ram + sizeof cpc_ram), "RAM");
     if (!s.wav.empty()) write_file(s.wav, wav_file(samples, rate, 1), "sound");
-    std::printf("frames %lu tstates %llu seconds %.3f\n", s.frames, static_cast<unsigned long long>(emulated_tstates),
-                seconds);
+    // The machine's time: four T-states a character.
+    std::printf("frames %lu tstates %llu seconds %.3f\n", s.frames,
+                static_cast<unsigned long long>(4 * video_characters), seconds);
     return 0;
 }
