@@ -229,18 +229,28 @@ void draw_pens_run(uint32_t count, uint32_t n) {
 Mode1Table<uint64_t, put_mode1_wide> mode1_wide_table;
 Mode1Table<uint32_t, put_mode1_narrow> mode1_narrow_table;
 
-template <uint32_t Width, typename Table, Table &table, void (*Byte)(uint8_t *, uint8_t, const uint32_t *)>
-void draw_mode1_run(uint32_t count, uint32_t n) {
-    if (!table.matches()) {
-        if (mode1_tables_made >= MODE1_TABLES_PER_FRAME) return draw_pens_run<Width, Byte>(count, n);
-        ++mode1_tables_made;
-        table.make();
-    }
+template <uint32_t Width, typename Table, Table &table>
+inline void draw_mode1_table_run(uint32_t count, uint32_t n) {
     const auto *const pixels = table.pixels();
     draw_run<Width>(count, n, [pixels](uint8_t *p, uint32_t a) {
         std::memcpy(p, &pixels[cpc_ram[a]], Width / 2);
         std::memcpy(p + Width / 2, &pixels[cpc_ram[(a + 1) & 0xFFFF]], Width / 2);
     });
+}
+
+// Pens 0-3 changed since the table was made.
+template <uint32_t Width, typename Table, Table &table, void (*Byte)(uint8_t *, uint8_t, const uint32_t *)>
+[[gnu::noinline]] void draw_mode1_run_changed(uint32_t count, uint32_t n) {
+    if (mode1_tables_made >= MODE1_TABLES_PER_FRAME) return draw_pens_run<Width, Byte>(count, n);
+    ++mode1_tables_made;
+    table.make();
+    draw_mode1_table_run<Width, Table, table>(count, n);
+}
+
+template <uint32_t Width, typename Table, Table &table, void (*Byte)(uint8_t *, uint8_t, const uint32_t *)>
+void draw_mode1_run(uint32_t count, uint32_t n) {
+    if (!table.matches()) return draw_mode1_run_changed<Width, Table, table, Byte>(count, n);
+    draw_mode1_table_run<Width, Table, table>(count, n);
 }
 
 template <uint32_t Width, void (*Byte)(uint8_t *, uint8_t, uint32_t, uint32_t)>
@@ -276,51 +286,61 @@ inline RunDrawer run_drawer(uint32_t flags) {
     return nullptr;
 }
 
-// Most characters change nothing but the counter and the beam, or set a
-// pending line end (the counter meets R0) or start an HSYNC (it meets R2)
-// and are then the last of their run: no line end is pending, the counter
-// meets neither R1 nor R2 inside an HSYNC, and no HSYNC ends or moves the
-// beam to the next line.
+// Most characters change nothing but the counter and the beam: no line end
+// is pending, the counter meets none of R0, R1 and R2, and no HSYNC ends or
+// moves the beam to the next line. A run of them may end with the character
+// that meets R0 (a line end becomes pending) or, outside an HSYNC, R2 (an
+// HSYNC starts), since neither changes how it is drawn.
+constexpr uint8_t RUN_ENDS_LINE = 1, RUN_STARTS_HSYNC = 2;
+
 struct PlainRun {
-    uint32_t n;             // characters; 0 when the next one needs the full step
-    uint32_t to_r0, to_r2;  // characters before the counter meets R0, R2
+    uint32_t n;     // characters; 0 when the next one needs the full step
+    uint8_t ends;   // what the last of all n does besides (RUN_...)
 };
 
-[[gnu::always_inline]] inline PlainRun plain_run(uint32_t flags, uint32_t count, uint32_t wanted) {
-    PlainRun run{0, chars_before(crtc_regs[0], count), chars_before(crtc_regs[2], count)};
-    if ((flags & CRTC_LINE_END) || ga_ink_pending) return run;
-    uint32_t n = std::min(wanted, chars_before(crtc_regs[1], count));
-    n = std::min(n, run.to_r0 + 1);
+[[gnu::always_inline]] inline PlainRun plain_run(uint32_t flags, uint32_t count) {
+    if ((flags & CRTC_LINE_END) || ga_ink_pending) return {0, 0};
+    const uint32_t to_r0 = chars_before(crtc_regs[0], count), to_r2 = chars_before(crtc_regs[2], count);
+    uint32_t n = std::min(chars_before(crtc_regs[1], count), to_r0 + 1);
     const uint32_t hsync_left = crtc_hsync_count;
+    uint8_t ends = 0;
     if (flags & CRTC_HSYNC) {
         // Up to its last character, or to the monitor's third, where the
         // beam may move, whichever comes first.
-        if (hsync_left == 0) return run;
+        if (hsync_left == 0) return {0, 0};
         n = std::min(n, hsync_left - 1);
         n = std::min(n, (2u - monitor_hsync_phase) & 0xFF);
-        if (crtc_hsync_width) n = std::min(n, run.to_r2);
+        if (crtc_hsync_width) n = std::min(n, to_r2);
     } else {
-        if (hsync_left) return run;
-        if (crtc_hsync_width) n = std::min(n, run.to_r2 + 1);
+        if (hsync_left) return {0, 0};
+        if (crtc_hsync_width) {
+            n = std::min(n, to_r2 + 1);
+            if (n == to_r2 + 1) ends = RUN_STARTS_HSYNC;
+        }
     }
-    run.n = n;
-    return run;
+    if (n == to_r0 + 1) ends |= RUN_ENDS_LINE;
+    return {n, ends};
 }
 
-// Advances the state over a plain run and draws it.
-[[gnu::always_inline]] inline void take_plain_run(uint32_t flags, uint32_t count, const PlainRun &run, RunDrawer draw) {
-    const uint32_t n = run.n;
+// Advances the state over n plain characters and draws them; `ends` is
+// what the last one does besides.
+[[gnu::always_inline]] inline void take_plain(uint32_t flags, uint32_t count, uint32_t n, uint8_t ends,
+                                              RunDrawer draw) {
     if (flags & CRTC_HSYNC) {
         crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_count - n);
         monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + n);
-    } else if (n == run.to_r2 + 1 && crtc_hsync_width) {
-        crtc_hsync_count = crtc_hsync_width;
-        crtc_flags = flags |= CRTC_HSYNC;
-        monitor_hsync_phase = 0;
-        monitor_hsync_limit = 0;
-        monitor_hsync_count = 0;
     }
-    if (n == run.to_r0 + 1) crtc_flags = flags | CRTC_LINE_END;
+    if (ends) {
+        if (ends & RUN_STARTS_HSYNC) {
+            crtc_hsync_count = crtc_hsync_width;
+            flags |= CRTC_HSYNC;
+            monitor_hsync_phase = 0;
+            monitor_hsync_limit = 0;
+            monitor_hsync_count = 0;
+        }
+        if (ends & RUN_ENDS_LINE) flags |= CRTC_LINE_END;
+        crtc_flags = flags;
+    }
     crtc_char_count = (count + n) & 0xFF;
     z80_cycles += static_cast<int32_t>(4 * n);
     video_characters += n;
@@ -332,67 +352,47 @@ inline uint32_t characters_wanted(int32_t cycles) {
     return cycles < 0 ? (0u - static_cast<uint32_t>(cycles) + 3) / 4 : 1;
 }
 
-// The general case: plain runs where they come, full steps for the other
-// characters, until the balance is paid back. `run` is the plain run before
-// the next character that needs the full step, as far as wanted.
-[[gnu::noinline]] void video_update_general(PlainRun run) {
-    for (;;) {
-        const RunDrawer draw = run.n ? run_drawer(crtc_flags) : nullptr;
-        if (draw)
-            take_plain_run(crtc_flags, crtc_char_count, run, draw);
-        else
-            character_step();
-        if (z80_cycles >= 0) return;
-        run = plain_run(crtc_flags, crtc_char_count, characters_wanted(z80_cycles));
-    }
-}
-
-// The rest of the last plain run found, for the video updates that follow,
-// as long as nothing that decides it changed: its counter, flags and HSYNC
+// The rest of the last plain run, for the video updates that follow, as
+// long as nothing that decides it changed: the counter, flags and HSYNC
 // count must be as it left them and the screen renderer the same; a full
 // step and every change of the registers, ink or renderers that decide it
 // drop it (video_plain_ahead = 0).
 struct PlainAhead {
     uint32_t count, flags;
     uint8_t hsync_left;
+    uint8_t ends;
     Renderer screen;
     RunDrawer draw;
-    uint32_t to_r0, to_r2;
 } ahead;
+
+// Plain runs, taken as far as wanted with their rest kept ahead, and full
+// steps for the other characters, until the balance is paid back.
+[[gnu::noinline]] void video_update_afresh() {
+    for (;;) {
+        const uint32_t wanted = characters_wanted(z80_cycles);
+        const uint32_t flags = crtc_flags, count = crtc_char_count;
+        const PlainRun run = plain_run(flags, count);
+        const RunDrawer draw = run.n ? run_drawer(flags) : nullptr;
+        if (draw) {
+            const uint32_t n = std::min(run.n, wanted);
+            video_plain_ahead = run.n - n;
+            ahead = {(count + n) & 0xFF, flags,
+                     static_cast<uint8_t>(crtc_hsync_count - ((flags & CRTC_HSYNC) ? n : 0)), run.ends,
+                     renderer_current, draw};
+            take_plain(flags, count, n, video_plain_ahead ? 0 : run.ends, draw);
+        } else {
+            character_step();
+        }
+        if (z80_cycles >= 0) return;
+    }
+}
 
 }  // namespace
 
 uint32_t video_plain_ahead;
 
-namespace {
-
-// A video update that the plain run ahead does not cover: a new plain run
-// if all the characters wanted are plain, else the general loop.
-[[gnu::noinline]] void video_update_afresh(uint32_t wanted) {
-    const uint32_t flags = crtc_flags, count = crtc_char_count;
-    PlainRun run = plain_run(flags, count, 0x100);
-    if (run.n >= wanted) {
-        if (const RunDrawer draw = run_drawer(flags)) {
-            video_plain_ahead = run.n - wanted;
-            ahead = {(count + wanted) & 0xFF,
-                     flags,
-                     static_cast<uint8_t>((flags & CRTC_HSYNC) ? crtc_hsync_count - wanted : crtc_hsync_count),
-                     renderer_current,
-                     draw,
-                     run.to_r0 - wanted,
-                     run.to_r2 - wanted};
-            run.n = wanted;
-            return take_plain_run(flags, count, run, draw);
-        }
-        run.n = 0;
-    }
-    video_update_general(run);
-}
-
-}  // namespace
-
-// Nearly always every character wanted is plain, and most often the plain
-// run found by an earlier update covers them.
+// Nearly always the plain run kept from an earlier update covers every
+// character wanted.
 void video_update() {
     const int32_t cycles = z80_cycles;
     if (cycles > 0) return;
@@ -400,14 +400,11 @@ void video_update() {
     const uint32_t flags = crtc_flags, count = crtc_char_count;
     if (wanted > video_plain_ahead || count != ahead.count || flags != ahead.flags ||
         crtc_hsync_count != ahead.hsync_left || renderer_current != ahead.screen)
-        return video_update_afresh(wanted);
-    const PlainRun run{wanted, ahead.to_r0, ahead.to_r2};
+        return video_update_afresh();
     video_plain_ahead -= wanted;
     ahead.count = (count + wanted) & 0xFF;
     if (flags & CRTC_HSYNC) ahead.hsync_left = static_cast<uint8_t>(ahead.hsync_left - wanted);
-    ahead.to_r0 -= wanted;
-    ahead.to_r2 -= wanted;
-    take_plain_run(flags, count, run, ahead.draw);
+    take_plain(flags, count, wanted, video_plain_ahead ? 0 : ahead.ends, ahead.draw);
 }
 
 void crtc_vsync_check(uint32_t row) {
