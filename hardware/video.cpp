@@ -322,10 +322,9 @@ struct PlainRun {
     return {n, ends};
 }
 
-// Advances the state over n plain characters and draws them; `ends` is
+// Advances the state over the n plain characters after `count`; `ends` is
 // what the last one does besides.
-[[gnu::always_inline]] inline void take_plain(uint32_t flags, uint32_t count, uint32_t n, uint8_t ends,
-                                              RunDrawer draw) {
+[[gnu::always_inline]] inline void advance_plain(uint32_t flags, uint32_t count, uint32_t n, uint8_t ends) {
     if (flags & CRTC_HSYNC) {
         crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_count - n);
         monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + n);
@@ -344,7 +343,45 @@ struct PlainRun {
     crtc_char_count = (count + n) & 0xFF;
     z80_cycles += static_cast<int32_t>(4 * n);
     video_characters += n;
+}
+
+[[gnu::always_inline]] inline void take_plain(uint32_t flags, uint32_t count, uint32_t n, uint8_t ends,
+                                              RunDrawer draw) {
+    advance_plain(flags, count, n, ends);
     draw(count, n);
+}
+
+// The timing part of character_step for the character after `count` when it
+// changes how it and those after it are drawn but not what they show: the
+// counter meets R1 (horizontal display ends), or an HSYNC character moves
+// the monitor on (the beam may move to the next line) and counts down (the
+// HSYNC may end, with the next mode and the interrupt counter). False, with
+// nothing done, for a line end, a waiting ink, the counter meeting R0 or R2,
+// or an HSYNC state only a snapshot can make.
+inline bool lead_timing(uint32_t flags, uint32_t count) {
+    if ((flags & CRTC_LINE_END) || ga_ink_pending) return false;
+    const uint32_t c = (count + 1) & 0xFF;
+    if (c == crtc_regs[0] || (c == crtc_regs[2] && crtc_hsync_width)) return false;
+    if (flags & CRTC_HSYNC) {
+        if (crtc_hsync_count == 0) return false;
+        monitor_step();
+        if (--crtc_hsync_count == 0) {
+            flags &= ~CRTC_HSYNC;
+            renderer_current = renderer_next;
+            count_interrupt_line();
+        }
+    } else if (crtc_hsync_count) {
+        return false;
+    }
+    if (c == crtc_regs[1]) {
+        flags &= ~CRTC_HDISP;
+        crtc_row_chars = crtc_regs[1];
+    }
+    crtc_flags = flags;
+    crtc_char_count = c;
+    z80_cycles += 4;
+    ++video_characters;
+    return true;
 }
 
 // Characters until the balance is paid back: at least one.
@@ -365,21 +402,43 @@ struct PlainAhead {
     RunDrawer draw;
 } ahead;
 
+// Takes as much of a plain run after `count` as wanted, the first `taken`
+// of its characters already advanced over, and keeps the rest ahead.
+inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const PlainRun &run, uint32_t wanted,
+                          RunDrawer draw) {
+    const uint32_t n = std::min(run.n, wanted);
+    video_plain_ahead = run.n - n;
+    const uint32_t rest = n - taken;
+    ahead = {(count + n) & 0xFF, flags,
+             static_cast<uint8_t>(crtc_hsync_count - ((flags & CRTC_HSYNC) ? rest : 0)), run.ends,
+             renderer_current, draw};
+    advance_plain(flags, (count + taken) & 0xFF, rest, video_plain_ahead ? 0 : run.ends);
+    draw(count, n);
+}
+
 // Plain runs, taken as far as wanted with their rest kept ahead, and full
-// steps for the other characters, until the balance is paid back.
+// steps for the other characters, until the balance is paid back. A
+// character whose timing changes only how the run is drawn leads the run
+// that follows it.
 [[gnu::noinline]] void video_update_afresh() {
     for (;;) {
         const uint32_t wanted = characters_wanted(z80_cycles);
         const uint32_t flags = crtc_flags, count = crtc_char_count;
-        const PlainRun run = plain_run(flags, count);
-        const RunDrawer draw = run.n ? run_drawer(flags) : nullptr;
+        PlainRun run = plain_run(flags, count);
+        RunDrawer draw = run.n ? run_drawer(flags) : nullptr;
         if (draw) {
-            const uint32_t n = std::min(run.n, wanted);
-            video_plain_ahead = run.n - n;
-            ahead = {(count + n) & 0xFF, flags,
-                     static_cast<uint8_t>(crtc_hsync_count - ((flags & CRTC_HSYNC) ? n : 0)), run.ends,
-                     renderer_current, draw};
-            take_plain(flags, count, n, video_plain_ahead ? 0 : run.ends, draw);
+            take_and_keep(flags, count, 0, run, wanted, draw);
+        } else if (run.n == 0 && lead_timing(flags, count)) {
+            const uint32_t c = crtc_char_count;
+            draw = run_drawer(crtc_flags);
+            if (draw) {
+                run = plain_run(crtc_flags, c);
+                ++run.n;
+                take_and_keep(crtc_flags, count, 1, run, wanted, draw);
+            } else {
+                video_plain_ahead = 0;
+                render_character(video_address(c, crtc_row_addr, raster_bits()));
+            }
         } else {
             character_step();
         }
