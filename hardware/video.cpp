@@ -286,69 +286,77 @@ inline RunDrawer run_drawer(uint32_t flags) {
     return nullptr;
 }
 
-// Most characters change nothing but the counter and the beam: no line end
-// is pending, the counter meets none of R0, R1 and R2, and no HSYNC ends or
-// moves the beam to the next line. A run of them may end with the character
-// that meets R0 (a line end becomes pending) or, outside an HSYNC, R2 (an
-// HSYNC starts), since neither changes how it is drawn.
-constexpr uint8_t RUN_ENDS_LINE = 1, RUN_STARTS_HSYNC = 2;
+// A run of plain characters: each changes nothing but the counter and the
+// beam, and inside an HSYNC its count and the monitor's phase; none meets R1
+// and none is the monitor's third HSYNC character, where the beam may move.
+// One of them may start an HSYNC (it meets R2), or end one when the run is
+// drawn as border (so the next mode cannot show in it), and the last may
+// meet R0 (a line end becomes pending): none of that changes how the run is
+// drawn.
+constexpr uint32_t NO_EVENT = 0xFFFFFFFF;
 
 struct PlainRun {
-    uint32_t n;     // characters; 0 when the next one needs the full step
-    uint8_t ends;   // what the last of all n does besides (RUN_...)
+    uint32_t n;          // characters; 0 when the next one needs the full step
+    uint32_t event_at;   // the one that starts or ends the HSYNC (1 = the first), or NO_EVENT
+    bool ends_line;      // the last one meets R0
 };
 
 [[gnu::always_inline]] inline PlainRun plain_run(uint32_t flags, uint32_t count) {
-    if ((flags & CRTC_LINE_END) || ga_ink_pending) return {0, 0};
+    if ((flags & CRTC_LINE_END) || ga_ink_pending) return {0, NO_EVENT, false};
     const uint32_t to_r0 = chars_before(crtc_regs[0], count), to_r2 = chars_before(crtc_regs[2], count);
     uint32_t n = std::min(chars_before(crtc_regs[1], count), to_r0 + 1);
-    const uint32_t hsync_left = crtc_hsync_count;
-    uint8_t ends = 0;
+    uint32_t event_at = NO_EVENT;
+    const uint32_t hsync_left = crtc_hsync_count, width = crtc_hsync_width;
     if (flags & CRTC_HSYNC) {
-        // Up to its last character, or to the monitor's third, where the
-        // beam may move, whichever comes first.
-        if (hsync_left == 0) return {0, 0};
-        n = std::min(n, hsync_left - 1);
-        n = std::min(n, (2u - monitor_hsync_phase) & 0xFF);
-        if (crtc_hsync_width) n = std::min(n, to_r2);
+        if (hsync_left == 0) return {0, NO_EVENT, false};   // a state only a snapshot makes
+        if (width) n = std::min(n, to_r2);
+        const uint32_t to_third = (2u - monitor_hsync_phase) & 0xFF;
+        const bool border = (flags & (CRTC_HDISP | CRTC_VDISP)) != (CRTC_HDISP | CRTC_VDISP);
+        if (border && hsync_left <= to_third) {
+            if (hsync_left <= n) event_at = hsync_left;
+        } else {
+            n = std::min(n, std::min(hsync_left - 1, to_third));
+        }
     } else {
-        if (hsync_left) return {0, 0};
-        if (crtc_hsync_width) {
-            n = std::min(n, to_r2 + 1);
-            if (n == to_r2 + 1) ends = RUN_STARTS_HSYNC;
+        if (hsync_left) return {0, NO_EVENT, false};
+        // Into the new HSYNC up to the monitor's third character, while it lasts.
+        if (width && to_r2 + 1 <= n) {
+            event_at = to_r2 + 1;
+            n = std::min(n, event_at + std::min(2u, width - 1));
         }
     }
-    if (n == to_r0 + 1) ends |= RUN_ENDS_LINE;
-    return {n, ends};
+    return {n, event_at, n == to_r0 + 1};
 }
 
-// Advances the state over the n plain characters after `count`; `ends` is
-// what the last one does besides.
-[[gnu::always_inline]] inline void advance_plain(uint32_t flags, uint32_t count, uint32_t n, uint8_t ends) {
-    if (flags & CRTC_HSYNC) {
-        crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_count - n);
-        monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + n);
-    }
-    if (ends) {
-        if (ends & RUN_STARTS_HSYNC) {
-            crtc_hsync_count = crtc_hsync_width;
-            flags |= CRTC_HSYNC;
-            monitor_hsync_phase = 0;
+// Advances the state over k characters of a plain run after `count`, the
+// run's event `event_at` characters on, its line end with the k-th.
+[[gnu::always_inline]] inline void advance_plain(uint32_t flags, uint32_t count, uint32_t k, uint32_t event_at,
+                                                 bool ends_line) {
+    const uint32_t before = flags;
+    if (k >= event_at) {
+        if (flags & CRTC_HSYNC) {
+            monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + event_at);
+            crtc_hsync_count = 0;
+            flags &= ~CRTC_HSYNC;
+            renderer_current = renderer_next;
+            count_interrupt_line();
+        } else {
+            const uint32_t into = k - event_at;
+            crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_width - into);
+            monitor_hsync_phase = static_cast<uint8_t>(into);
             monitor_hsync_limit = 0;
             monitor_hsync_count = 0;
+            flags |= CRTC_HSYNC;
         }
-        if (ends & RUN_ENDS_LINE) flags |= CRTC_LINE_END;
-        crtc_flags = flags;
+    } else if (flags & CRTC_HSYNC) {
+        crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_count - k);
+        monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + k);
     }
-    crtc_char_count = (count + n) & 0xFF;
-    z80_cycles += static_cast<int32_t>(4 * n);
-    video_characters += n;
-}
-
-[[gnu::always_inline]] inline void take_plain(uint32_t flags, uint32_t count, uint32_t n, uint8_t ends,
-                                              RunDrawer draw) {
-    advance_plain(flags, count, n, ends);
-    draw(count, n);
+    if (ends_line) flags |= CRTC_LINE_END;
+    if (flags != before) crtc_flags = flags;
+    crtc_char_count = (count + k) & 0xFF;
+    z80_cycles += static_cast<int32_t>(4 * k);
+    video_characters += k;
 }
 
 // The timing part of character_step for the character after `count` when it
@@ -397,22 +405,27 @@ inline uint32_t characters_wanted(int32_t cycles) {
 struct PlainAhead {
     uint32_t count, flags;
     uint8_t hsync_left;
-    uint8_t ends;
+    bool ends_line;
+    uint32_t event_at;
     Renderer screen;
     RunDrawer draw;
 } ahead;
+
+// Keeps what is left of a plain run, after the state has advanced over part
+// of it, as the run ahead.
+inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, RunDrawer draw) {
+    video_plain_ahead = left;
+    ahead = {crtc_char_count, crtc_flags, crtc_hsync_count, ends_line, event_at, renderer_current, draw};
+}
 
 // Takes as much of a plain run after `count` as wanted, the first `taken`
 // of its characters already advanced over, and keeps the rest ahead.
 inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const PlainRun &run, uint32_t wanted,
                           RunDrawer draw) {
     const uint32_t n = std::min(run.n, wanted);
-    video_plain_ahead = run.n - n;
-    const uint32_t rest = n - taken;
-    ahead = {(count + n) & 0xFF, flags,
-             static_cast<uint8_t>(crtc_hsync_count - ((flags & CRTC_HSYNC) ? rest : 0)), run.ends,
-             renderer_current, draw};
-    advance_plain(flags, (count + taken) & 0xFF, rest, video_plain_ahead ? 0 : run.ends);
+    const uint32_t event_at = run.event_at == NO_EVENT ? NO_EVENT : run.event_at - taken;
+    advance_plain(flags, (count + taken) & 0xFF, n - taken, event_at, n == run.n && run.ends_line);
+    keep_ahead(run.n - n, run.event_at > n ? run.event_at - n : NO_EVENT, run.ends_line, draw);
     draw(count, n);
 }
 
@@ -434,6 +447,7 @@ inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const 
             if (draw) {
                 run = plain_run(crtc_flags, c);
                 ++run.n;
+                if (run.event_at != NO_EVENT) ++run.event_at;
                 take_and_keep(crtc_flags, count, 1, run, wanted, draw);
             } else {
                 video_plain_ahead = 0;
@@ -444,6 +458,16 @@ inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const 
         }
         if (z80_cycles >= 0) return;
     }
+}
+
+// A video update that the run ahead covers, through its event.
+[[gnu::noinline]] void take_ahead_event(uint32_t flags, uint32_t count, uint32_t wanted) {
+    const uint32_t left = video_plain_ahead - wanted;
+    const RunDrawer draw = ahead.draw;
+    const bool ends_line = ahead.ends_line;
+    advance_plain(flags, count, wanted, ahead.event_at, left == 0 && ends_line);
+    keep_ahead(left, NO_EVENT, ends_line, draw);
+    draw(count, wanted);
 }
 
 }  // namespace
@@ -460,10 +484,13 @@ void video_update() {
     if (wanted > video_plain_ahead || count != ahead.count || flags != ahead.flags ||
         crtc_hsync_count != ahead.hsync_left || renderer_current != ahead.screen)
         return video_update_afresh();
+    if (wanted >= ahead.event_at) return take_ahead_event(flags, count, wanted);
     video_plain_ahead -= wanted;
     ahead.count = (count + wanted) & 0xFF;
+    ahead.event_at -= wanted;
     if (flags & CRTC_HSYNC) ahead.hsync_left = static_cast<uint8_t>(ahead.hsync_left - wanted);
-    take_plain(flags, count, wanted, video_plain_ahead ? 0 : ahead.ends, ahead.draw);
+    advance_plain(flags, count, wanted, NO_EVENT, video_plain_ahead == 0 && ahead.ends_line);
+    ahead.draw(count, wanted);
 }
 
 void crtc_vsync_check(uint32_t row) {
