@@ -420,7 +420,7 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, RunDraw
 
 // Takes as much of a plain run after `count` as wanted, the first `taken`
 // of its characters already advanced over, and keeps the rest ahead.
-inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const PlainRun &run, uint32_t wanted,
+[[gnu::always_inline]] inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const PlainRun &run, uint32_t wanted,
                           RunDrawer draw) {
     const uint32_t n = std::min(run.n, wanted);
     const uint32_t event_at = run.event_at == NO_EVENT ? NO_EVENT : run.event_at - taken;
