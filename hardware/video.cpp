@@ -397,17 +397,14 @@ inline uint32_t characters_wanted(int32_t cycles) {
     return cycles < 0 ? (0u - static_cast<uint32_t>(cycles) + 3) / 4 : 1;
 }
 
-// The rest of the last plain run, for the video updates that follow, as
-// long as nothing that decides it changed: the counter, flags and HSYNC
-// count must be as it left them and the screen renderer the same; a full
-// step and every change of the registers, ink or renderers that decide it
-// drop it (video_plain_ahead = 0).
+// The rest of the last plain run, for the video updates that follow while
+// the counter is where the run left it. A full step and every change of
+// what decides the run (the registers, a waiting ink, the renderers, the
+// timing state outside the video update) drop it: video_plain_ahead = 0.
 struct PlainAhead {
-    uint32_t count, flags;
-    uint8_t hsync_left;
+    uint32_t count;
+    uint32_t event_at;   // from count
     bool ends_line;
-    uint32_t event_at;
-    Renderer screen;
     RunDrawer draw;
 } ahead;
 
@@ -415,7 +412,7 @@ struct PlainAhead {
 // of it, as the run ahead.
 inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, RunDrawer draw) {
     video_plain_ahead = left;
-    ahead = {crtc_char_count, crtc_flags, crtc_hsync_count, ends_line, event_at, renderer_current, draw};
+    ahead = {crtc_char_count, event_at, ends_line, draw};
 }
 
 // Takes as much of a plain run after `count` as wanted, the first `taken`
@@ -481,14 +478,11 @@ void video_update() {
     if (cycles > 0) return;
     const uint32_t wanted = characters_wanted(cycles);
     const uint32_t flags = crtc_flags, count = crtc_char_count;
-    if (wanted > video_plain_ahead || count != ahead.count || flags != ahead.flags ||
-        crtc_hsync_count != ahead.hsync_left || renderer_current != ahead.screen)
-        return video_update_afresh();
+    if (wanted > video_plain_ahead || count != ahead.count) return video_update_afresh();
     if (wanted >= ahead.event_at) return take_ahead_event(flags, count, wanted);
     video_plain_ahead -= wanted;
     ahead.count = (count + wanted) & 0xFF;
     ahead.event_at -= wanted;
-    if (flags & CRTC_HSYNC) ahead.hsync_left = static_cast<uint8_t>(ahead.hsync_left - wanted);
     advance_plain(flags, count, wanted, NO_EVENT, video_plain_ahead == 0 && ahead.ends_line);
     ahead.draw(count, wanted);
 }

@@ -39,10 +39,10 @@ extern uint64_t video_characters;
 // here, so the frame loop keeps control: four standard frames.
 constexpr uint32_t FRAME_WATCHDOG_LINES = 4 * 312;
 
-// Characters ahead that the video update knows to be plain (no event of the
-// timing, drawn by one of our renderers): any change of what decides that,
-// a register R0-R3 or R8, a waiting ink, the renderers, or the timing state
-// outside the video update, sets it to 0.
+// Characters ahead that the video update knows to be plain: no event of the
+// timing but an HSYNC start or end, drawn by one of our renderers. Whatever
+// changes what decides that outside the video update (a register R0-R3 or
+// R8, a waiting ink, the renderers, the timing state) sets it to 0.
 extern uint32_t video_plain_ahead;
 
 // Starts VSYNC if `row`, the row just begun, equals R7.
