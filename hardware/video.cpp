@@ -218,11 +218,31 @@ void draw_border_run(uint32_t count, uint32_t n) {
     });
 }
 
+// Draws the n screen characters after `count`; `bytes` draws one at its
+// pixels from its two screen bytes. Within a 2 KB page of the sum of row
+// address and counter (so nearly always), the characters' bytes simply
+// follow each other in RAM.
+template <uint32_t Width, typename Bytes>
+inline void draw_screen_run(uint32_t count, uint32_t n, Bytes bytes) {
+    const uint32_t first = ((count + 1) & 0xFF) * 2 + crtc_row_addr;
+    const uint32_t last = ((count + n) & 0xFF) * 2 + crtc_row_addr;
+    if (((first ^ last) >> 11) != 0 || (first & 1) || last < first) {
+        draw_run<Width>(count, n, [bytes](uint8_t *p, uint32_t a) { bytes(p, cpc_ram[a], cpc_ram[(a + 1) & 0xFFFF]); });
+        return;
+    }
+    const uint32_t a = video_address((count + 1) & 0xFF, crtc_row_addr, raster_bits());
+    const uint8_t *ram = cpc_ram + a;
+    draw_run<Width>(count, n, [bytes, &ram](uint8_t *p, uint32_t) {
+        bytes(p, ram[0], ram[1]);
+        ram += 2;
+    });
+}
+
 template <uint32_t Width, void (*Byte)(uint8_t *, uint8_t, const uint32_t *)>
 void draw_pens_run(uint32_t count, uint32_t n) {
-    draw_run<Width>(count, n, [](uint8_t *p, uint32_t a) {
-        Byte(p, cpc_ram[a], ga_palette);
-        Byte(p + Width / 2, cpc_ram[(a + 1) & 0xFFFF], ga_palette);
+    draw_screen_run<Width>(count, n, [](uint8_t *p, uint8_t first, uint8_t second) {
+        Byte(p, first, ga_palette);
+        Byte(p + Width / 2, second, ga_palette);
     });
 }
 
@@ -232,9 +252,9 @@ Mode1Table<uint32_t, put_mode1_narrow> mode1_narrow_table;
 template <uint32_t Width, typename Table, Table &table>
 inline void draw_mode1_table_run(uint32_t count, uint32_t n) {
     const auto *const pixels = table.pixels();
-    draw_run<Width>(count, n, [pixels](uint8_t *p, uint32_t a) {
-        std::memcpy(p, &pixels[cpc_ram[a]], Width / 2);
-        std::memcpy(p + Width / 2, &pixels[cpc_ram[(a + 1) & 0xFFFF]], Width / 2);
+    draw_screen_run<Width>(count, n, [pixels](uint8_t *p, uint8_t first, uint8_t second) {
+        std::memcpy(p, &pixels[first], Width / 2);
+        std::memcpy(p + Width / 2, &pixels[second], Width / 2);
     });
 }
 
@@ -256,9 +276,9 @@ void draw_mode1_run(uint32_t count, uint32_t n) {
 template <uint32_t Width, void (*Byte)(uint8_t *, uint8_t, uint32_t, uint32_t)>
 void draw_mode2_run(uint32_t count, uint32_t n) {
     const uint32_t pen0 = ga_palette[0], pen1 = ga_palette[1];
-    draw_run<Width>(count, n, [pen0, pen1](uint8_t *p, uint32_t a) {
-        Byte(p, cpc_ram[a], pen0, pen1);
-        Byte(p + Width / 2, cpc_ram[(a + 1) & 0xFFFF], pen0, pen1);
+    draw_screen_run<Width>(count, n, [pen0, pen1](uint8_t *p, uint8_t first, uint8_t second) {
+        Byte(p, first, pen0, pen1);
+        Byte(p + Width / 2, second, pen0, pen1);
     });
 }
 
