@@ -198,6 +198,8 @@ inline void draw_run(uint32_t count, uint32_t n, Draw draw) {
         n = (end - pos + Width - 1) / Width;
     }
     uint8_t *p = bitmap_pixels + pos;
+    // The bitmap is more than the cache holds: ask for the line ahead early.
+    __builtin_prefetch(p + 32 * Width, 1);
     const uint32_t row_addr = crtc_row_addr;
     const uint32_t raster = raster_bits();
     pos += n * Width;
