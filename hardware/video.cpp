@@ -214,6 +214,25 @@ inline void draw_run(uint32_t count, uint32_t n, Draw draw) {
 template <uint32_t Width, void (*Half)(uint8_t *, uint32_t)>
 void draw_border_run(uint32_t count, uint32_t n) {
     const uint32_t ink = ga_palette[16];
+    const uint32_t pos = render_pos;
+    if (n <= 4 && pos + n * Width <= bitmap_end) {
+        // Four characters' stores, the later ones on the last character when
+        // there are fewer: every character of the run is drawn, no other,
+        // and no branch follows the length.
+        uint8_t *const p = bitmap_pixels + pos;
+        const uint32_t last = (n - 1) * Width;
+        const uint32_t second = last < Width ? last : Width, third = last < 2 * Width ? last : 2 * Width;
+        auto put = [ink](uint8_t *c) {
+            Half(c, ink);
+            Half(c + Width / 2, ink);
+        };
+        put(p);
+        put(p + second);
+        put(p + third);
+        put(p + last);
+        render_pos = pos + n * Width;
+        return;
+    }
     draw_run<Width>(count, n, [ink](uint8_t *p, uint32_t) {
         Half(p, ink);
         Half(p + Width / 2, ink);
