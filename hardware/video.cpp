@@ -305,25 +305,41 @@ void draw_mode2_run(uint32_t count, uint32_t n) {
 
 using RunDrawer = void (*)(uint32_t count, uint32_t n);
 
-// The run drawer for the characters about to be drawn, or null when they
+// A drawer that first counts the HSYNC down over the run, for the video
+// updates that take a run ahead inside an HSYNC: so they need no branch on
+// where the beam is.
+template <RunDrawer Draw>
+void draw_counting_hsync(uint32_t count, uint32_t n) {
+    crtc_hsync_count = static_cast<uint8_t>(crtc_hsync_count - n);
+    monitor_hsync_phase = static_cast<uint8_t>(monitor_hsync_phase + n);
+    Draw(count, n);
+}
+
+struct RunDrawers {
+    RunDrawer draw, draw_in_hsync;
+};
+template <RunDrawer Draw>
+constexpr RunDrawers run_drawers{Draw, draw_counting_hsync<Draw>};
+
+// The run drawers for the characters about to be drawn, or null when they
 // need the full step: a renderer not of our sets, or a skewed character.
-inline RunDrawer run_drawer(uint32_t flags) {
+inline const RunDrawers *run_drawer(uint32_t flags) {
     if ((flags & (CRTC_HDISP | CRTC_VDISP)) != (CRTC_HDISP | CRTC_VDISP)) {
         const Renderer border = renderer_table[RENDERER_BORDER];
-        if (border == render_border_wide) return draw_border_run<16, put_border_wide>;
-        if (border == render_border_narrow) return draw_border_run<8, put_border_narrow>;
+        if (border == render_border_wide) return &run_drawers<draw_border_run<16, put_border_wide>>;
+        if (border == render_border_narrow) return &run_drawers<draw_border_run<8, put_border_narrow>>;
         return nullptr;
     }
     if (crtc_skew_count) return nullptr;
     const Renderer screen = renderer_current;
     if (screen == render_mode1_wide)
-        return draw_mode1_run<16, decltype(mode1_wide_table), mode1_wide_table, put_mode1_wide>;
-    if (screen == render_mode0_wide) return draw_pens_run<16, put_mode0_wide>;
-    if (screen == render_mode2_wide) return draw_mode2_run<16, put_mode2_wide>;
+        return &run_drawers<draw_mode1_run<16, decltype(mode1_wide_table), mode1_wide_table, put_mode1_wide>>;
+    if (screen == render_mode0_wide) return &run_drawers<draw_pens_run<16, put_mode0_wide>>;
+    if (screen == render_mode2_wide) return &run_drawers<draw_mode2_run<16, put_mode2_wide>>;
     if (screen == render_mode1_narrow)
-        return draw_mode1_run<8, decltype(mode1_narrow_table), mode1_narrow_table, put_mode1_narrow>;
-    if (screen == render_mode0_narrow) return draw_pens_run<8, put_mode0_narrow>;
-    if (screen == render_mode2_narrow) return draw_mode2_run<8, put_mode2_narrow>;
+        return &run_drawers<draw_mode1_run<8, decltype(mode1_narrow_table), mode1_narrow_table, put_mode1_narrow>>;
+    if (screen == render_mode0_narrow) return &run_drawers<draw_pens_run<8, put_mode0_narrow>>;
+    if (screen == render_mode2_narrow) return &run_drawers<draw_mode2_run<8, put_mode2_narrow>>;
     return nullptr;
 }
 
@@ -446,25 +462,27 @@ struct PlainAhead {
     uint32_t count;
     uint32_t event_at;   // from count
     bool ends_line;
-    RunDrawer draw;
+    const RunDrawers *drawers;
+    RunDrawer take;      // draws and, inside an HSYNC, counts it down
 } ahead;
 
 // Keeps what is left of a plain run, after the state has advanced over part
 // of it, as the run ahead.
-inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, RunDrawer draw) {
+inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const RunDrawers *drawers) {
     video_plain_ahead = left;
-    ahead = {crtc_char_count, event_at, ends_line, draw};
+    ahead = {crtc_char_count, event_at, ends_line, drawers,
+             (crtc_flags & CRTC_HSYNC) ? drawers->draw_in_hsync : drawers->draw};
 }
 
 // Takes as much of a plain run after `count` as wanted, the first `taken`
 // of its characters already advanced over, and keeps the rest ahead.
-[[gnu::always_inline]] inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const PlainRun &run, uint32_t wanted,
-                          RunDrawer draw) {
+[[gnu::always_inline]] inline void take_and_keep(uint32_t flags, uint32_t count, uint32_t taken, const PlainRun &run,
+                                                 uint32_t wanted, const RunDrawers *drawers) {
     const uint32_t n = std::min(run.n, wanted);
     const uint32_t event_at = run.event_at == NO_EVENT ? NO_EVENT : run.event_at - taken;
     advance_plain(flags, (count + taken) & 0xFF, n - taken, event_at, n == run.n && run.ends_line);
-    keep_ahead(run.n - n, run.event_at > n ? run.event_at - n : NO_EVENT, run.ends_line, draw);
-    draw(count, n);
+    keep_ahead(run.n - n, run.event_at > n ? run.event_at - n : NO_EVENT, run.ends_line, drawers);
+    drawers->draw(count, n);
 }
 
 // Plain runs, taken as far as wanted with their rest kept ahead, and full
@@ -476,17 +494,17 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, RunDraw
         const uint32_t wanted = characters_wanted(z80_cycles);
         const uint32_t flags = crtc_flags, count = crtc_char_count;
         PlainRun run = plain_run(flags, count);
-        RunDrawer draw = run.n ? run_drawer(flags) : nullptr;
-        if (draw) {
-            take_and_keep(flags, count, 0, run, wanted, draw);
+        const RunDrawers *drawers = run.n ? run_drawer(flags) : nullptr;
+        if (drawers) {
+            take_and_keep(flags, count, 0, run, wanted, drawers);
         } else if (run.n == 0 && lead_timing(flags, count)) {
             const uint32_t c = crtc_char_count;
-            draw = run_drawer(crtc_flags);
-            if (draw) {
+            drawers = run_drawer(crtc_flags);
+            if (drawers) {
                 run = plain_run(crtc_flags, c);
                 ++run.n;
                 if (run.event_at != NO_EVENT) ++run.event_at;
-                take_and_keep(crtc_flags, count, 1, run, wanted, draw);
+                take_and_keep(crtc_flags, count, 1, run, wanted, drawers);
             } else {
                 video_plain_ahead = 0;
                 render_character(video_address(c, crtc_row_addr, raster_bits()));
@@ -501,11 +519,11 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, RunDraw
 // A video update that the run ahead covers, through its event.
 [[gnu::noinline]] void take_ahead_event(uint32_t flags, uint32_t count, uint32_t wanted) {
     const uint32_t left = video_plain_ahead - wanted;
-    const RunDrawer draw = ahead.draw;
+    const RunDrawers *const drawers = ahead.drawers;
     const bool ends_line = ahead.ends_line;
     advance_plain(flags, count, wanted, ahead.event_at, left == 0 && ends_line);
-    keep_ahead(left, NO_EVENT, ends_line, draw);
-    draw(count, wanted);
+    keep_ahead(left, NO_EVENT, ends_line, drawers);
+    drawers->draw(count, wanted);
 }
 
 }  // namespace
@@ -521,11 +539,15 @@ void video_update() {
     const uint32_t flags = crtc_flags, count = crtc_char_count;
     if (wanted > video_plain_ahead || count != ahead.count) return video_update_afresh();
     if (wanted >= ahead.event_at) return take_ahead_event(flags, count, wanted);
-    video_plain_ahead -= wanted;
-    ahead.count = (count + wanted) & 0xFF;
+    const uint32_t left = video_plain_ahead - wanted, next = (count + wanted) & 0xFF;
+    video_plain_ahead = left;
+    ahead.count = next;
     ahead.event_at -= wanted;
-    advance_plain(flags, count, wanted, NO_EVENT, video_plain_ahead == 0 && ahead.ends_line);
-    ahead.draw(count, wanted);
+    if (left == 0 && ahead.ends_line) crtc_flags = flags | CRTC_LINE_END;
+    crtc_char_count = next;
+    z80_cycles += static_cast<int32_t>(4 * wanted);
+    video_characters += wanted;
+    ahead.take(count, wanted);
 }
 
 void crtc_vsync_check(uint32_t row) {
