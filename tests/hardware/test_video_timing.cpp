@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <vector>
 
 #include "core/z80.h"
@@ -370,6 +372,112 @@ TEST_F(VideoTiming, ResetStoresPresetsWithoutDerivingThem) {
         ++vsync_lines;
     }
     EXPECT_EQ(vsync_lines, 16u);
+}
+
+// The timing's state that a video update leaves, and the frame's picture.
+using TimingState = std::array<uint64_t, 15 + 17>;
+
+TimingState timing_state() {
+    TimingState s{crtc_char_count, crtc_flags, crtc_raster_x8, crtc_row_count, crtc_row_addr, crtc_hsync_count,
+                  monitor_hsync_phase, render_pos, render_line, frame_lines, ga_line_count, z80_int_request,
+                  crtc_skew_count, static_cast<uint64_t>(static_cast<int64_t>(z80_cycles)),
+                  reinterpret_cast<uintptr_t>(renderer_current)};
+    std::copy(std::begin(ga_palette), std::end(ga_palette), s.begin() + 15);
+    return s;
+}
+
+// The video update runs characters in whole runs wherever it can. Whatever
+// the registers do between updates and however the balance is split, the
+// state and the picture must be those of the full step of each character,
+// which an ink change forces (rewriting the selected pen's own ink changes
+// no colour).
+TEST_F(VideoTiming, RunsOfCharactersMatchTheFullStepOfEachCharacter) {
+    struct Write {
+        uint32_t chars;   // characters run before it
+        uint32_t port;
+        uint8_t value;
+    };
+    // Random CRTC values kept near a working screen, inks (two at once, so
+    // the second replaces the first), modes and skews; now and then the
+    // standard screen again, so that the timing never stays degenerate.
+    std::mt19937 rng(20);
+    std::vector<Write> script;
+    const uint8_t standard[14] = {0x3F, 0x28, 0x2E, 0x8E, 0x26, 0x00, 0x19, 0x1E, 0x00, 0x07, 0x00, 0x00, 0x30, 0x00};
+    const uint8_t low[14] = {30, 0, 20, 0, 20, 0, 0, 20, 0, 0, 0, 0, 0, 0};
+    const uint8_t span[14] = {40, 50, 40, 255, 20, 8, 40, 20, 255, 8, 1, 1, 64, 255};
+    for (int step = 0; step < 10000; ++step) {
+        const uint32_t chars = 1 + rng() % (rng() % 8 ? 12 : 300);
+        auto write = [&](uint32_t port, uint32_t value, uint32_t before = 0) {
+            script.push_back({before, port, static_cast<uint8_t>(value)});
+        };
+        script.push_back({chars, 0, 0});
+        if (step % 400 == 399) {
+            for (uint8_t r = 0; r < 14; ++r) write(0xBC00, r), write(0xBD00, standard[r]);
+            continue;
+        }
+        switch (rng() % 8) {
+        case 0: case 1: {
+            const uint8_t r = "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0C\x0D"[rng() % 12];
+            write(0xBC00, r);
+            write(0xBD00, low[r] + rng() % (span[r] + 1u));
+            break;
+        }
+        case 2: write(0x7F00, rng() % 17), write(0x7F00, 0x40 | rng() % 32); break;
+        case 3: write(0x7F00, 0x40 | rng() % 32), write(0x7F00, 0x40 | rng() % 32); break;
+        case 4: write(0x7F00, 0x88 | rng() % 4); break;
+        case 5: write(0x7F00, 0x10), write(0x7F00, 0x40 | rng() % 32); break;
+        default: break;
+        }
+    }
+
+    struct Setting { int32_t double_x, double_y; };
+    for (const Setting setting : {Setting{1, 1}, Setting{0, 0}, Setting{1, 0}, Setting{0, 2}}) {
+        std::vector<TimingState> states[2];
+        std::vector<uint64_t> pictures[2];
+        for (int full_steps = 0; full_steps < 2; ++full_steps) {
+            SetUp();
+            attach_bitmap(setting.double_x, setting.double_y);
+            fill_ram_with_addresses();
+            program_standard_crtc();
+            for (uint8_t pen = 0; pen <= 16; ++pen) {
+                out(0x7F00, pen);
+                out(0x7F00, 0x40 | (pen * 7) % 32);
+                advance(1);
+            }
+            out(0x7F00, 0x89);
+            auto picture = [&] {
+                uint64_t h = 1469598103934665603ull;
+                for (uint8_t b : bitmap) h = (h ^ b) * 1099511628211ull;
+                return h;
+            };
+            for (const Write &w : script) {
+                if (w.chars && full_steps) {
+                    for (uint32_t i = 0; i < w.chars; ++i) {
+                        if (!ga_ink_pending) out(0x7F00, 0x40 | ((*ga_pen_ptr & 0xFF) - PALETTE_CPC_FIRST));
+                        z80_cycles -= 4;
+                        video_update();
+                    }
+                } else if (w.chars) {
+                    z80_cycles -= static_cast<int32_t>(4 * w.chars);
+                    video_update();
+                } else {
+                    out(w.port, w.value);
+                }
+                states[full_steps].push_back(timing_state());
+                if (z80_stop) {
+                    pictures[full_steps].push_back(picture());
+                    z80_stop = 0;
+                    frame_lines = 0;
+                }
+            }
+            pictures[full_steps].push_back(picture());
+        }
+        ASSERT_EQ(states[0].size(), states[1].size());
+        for (size_t i = 0; i < states[0].size(); ++i)
+            ASSERT_EQ(states[0][i], states[1][i]) << "step " << i << ", setting " << setting.double_x << setting.double_y;
+        EXPECT_GT(pictures[0].size(), 6u);   // frames ended
+        EXPECT_EQ(pictures[0], pictures[1]) << "setting " << setting.double_x << setting.double_y;
+    }
 }
 
 }  // namespace
