@@ -52,6 +52,11 @@ constexpr Mode2Narrow make_mode2_narrow() {
     return t;
 }
 
+const Renderer wide_set[5] = {render_mode0_wide, render_mode1_wide, render_mode2_wide,
+                              render_mode0_wide, render_border_wide};
+const Renderer narrow_set[5] = {render_mode0_narrow, render_mode1_narrow, render_mode2_narrow,
+                                render_mode0_narrow, render_border_narrow};
+
 // Line pairs a frame-end pass covers: 312, fewer if the bitmap ends first.
 uint32_t pass_pairs() {
     if (!bitmap_pixels || bitmap_pitch == 0) return 0;
@@ -60,11 +65,6 @@ uint32_t pass_pairs() {
 }
 
 }  // namespace
-
-const Renderer wide_renderers[5] = {render_mode0_wide, render_mode1_wide, render_mode2_wide,
-                                    render_mode0_wide, render_border_wide};
-const Renderer narrow_renderers[5] = {render_mode0_narrow, render_mode1_narrow, render_mode2_narrow,
-                                      render_mode0_narrow, render_border_narrow};
 
 const Mode0Pens mode0_pens = make_mode0();
 const Mode1Pens mode1_pens = make_mode1();
@@ -171,7 +171,7 @@ void frame_end_dim_lines() {
 
 void renderers_configure(int32_t double_x, int32_t double_y) {
     video_plain_ahead = 0;
-    std::memcpy(renderer_table, double_x ? wide_renderers : narrow_renderers, sizeof renderer_table);
+    std::memcpy(renderer_table, double_x ? wide_set : narrow_set, sizeof renderer_table);
     if (double_y == 0) {
         bitmap_pitch = 0x400;
         frame_end_routine = frame_end_plain;
@@ -192,7 +192,7 @@ void renderers_attach_bitmap(uint8_t *pixels, int32_t double_x, int32_t double_y
 
 void renderers_power_on() {
     video_plain_ahead = 0;
-    std::memcpy(renderer_table, wide_renderers, sizeof renderer_table);
+    std::memcpy(renderer_table, wide_set, sizeof renderer_table);
     renderer_current = render_mode1_wide;
     render_pos = render_line = 0;
 }

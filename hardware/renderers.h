@@ -36,9 +36,6 @@ extern uint32_t render_line;     // start of the current output line
 constexpr unsigned RENDERER_BORDER = 4;
 extern Renderer renderer_table[5];
 extern Renderer renderer_current;
-// The two sets, in renderer_table's order.
-extern const Renderer wide_renderers[5];
-extern const Renderer narrow_renderers[5];
 
 using FrameEndRoutine = void (*)();
 extern FrameEndRoutine frame_end_routine;
@@ -55,28 +52,29 @@ extern const std::array<std::array<uint8_t, 4>, 256> mode2_narrow_masks;
 // the palette words given. A renderer draws a character as two of them with
 // the waiting ink change between; the video timing draws whole runs of
 // characters with them while no ink change waits.
-inline void put4(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }   // palette words: any byte order
-inline void put2(uint8_t *p, uint32_t v) {
+// Palette words hold one index in all four bytes, so byte order never matters.
+inline void put_pixels4(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void put_pixels2(uint8_t *p, uint32_t v) {
     const uint16_t h = static_cast<uint16_t>(v);
     std::memcpy(p, &h, 2);
 }
 
 inline void put_border_wide(uint8_t *p, uint32_t ink) {
-    put4(p, ink);
-    put4(p + 4, ink);
+    put_pixels4(p, ink);
+    put_pixels4(p + 4, ink);
 }
 
 inline void put_mode0_wide(uint8_t *p, uint8_t b, const uint32_t *palette) {
-    put4(p, palette[mode0_pens[b][0]]);
-    put4(p + 4, palette[mode0_pens[b][1]]);
+    put_pixels4(p, palette[mode0_pens[b][0]]);
+    put_pixels4(p + 4, palette[mode0_pens[b][1]]);
 }
 
 inline void put_mode1_wide(uint8_t *p, uint8_t b, const uint32_t *palette) {
     const auto &pens = mode1_pens[b];
-    put2(p, palette[pens[0]]);
-    put2(p + 2, palette[pens[1]]);
-    put2(p + 4, palette[pens[2]]);
-    put2(p + 6, palette[pens[3]]);
+    put_pixels2(p, palette[pens[0]]);
+    put_pixels2(p + 2, palette[pens[1]]);
+    put_pixels2(p + 4, palette[pens[2]]);
+    put_pixels2(p + 6, palette[pens[3]]);
 }
 
 inline void put_mode2_wide(uint8_t *p, uint8_t b, uint32_t pen0, uint32_t pen1) {
@@ -86,11 +84,11 @@ inline void put_mode2_wide(uint8_t *p, uint8_t b, uint32_t pen0, uint32_t pen1) 
     std::memcpy(p, &v, 8);
 }
 
-inline void put_border_narrow(uint8_t *p, uint32_t ink) { put4(p, ink); }
+inline void put_border_narrow(uint8_t *p, uint32_t ink) { put_pixels4(p, ink); }
 
 inline void put_mode0_narrow(uint8_t *p, uint8_t b, const uint32_t *palette) {
-    put2(p, palette[mode0_pens[b][0]]);
-    put2(p + 2, palette[mode0_pens[b][1]]);
+    put_pixels2(p, palette[mode0_pens[b][0]]);
+    put_pixels2(p + 2, palette[mode0_pens[b][1]]);
 }
 
 inline void put_mode1_narrow(uint8_t *p, uint8_t b, const uint32_t *palette) {
@@ -105,31 +103,8 @@ inline void put_mode1_narrow(uint8_t *p, uint8_t b, const uint32_t *palette) {
 inline void put_mode2_narrow(uint8_t *p, uint8_t b, uint32_t pen0, uint32_t pen1) {
     uint32_t mask;
     std::memcpy(&mask, mode2_narrow_masks[b].data(), 4);
-    put4(p, (pen1 & mask) | (pen0 & ~mask));
+    put_pixels4(p, (pen1 & mask) | (pen0 & ~mask));
 }
-
-// Mode 1's host pixels of every screen byte for pens 0-3, so that a run of
-// characters draws a byte with one load and one store. Before each run,
-// matches() compares the pens with the palette, so that a change by any
-// writer is seen, and make() makes the table for the palette as it stands.
-template <typename Pixels, void (*Put)(uint8_t *, uint8_t, const uint32_t *)>
-class Mode1Table {
-public:
-    bool matches() const { return std::memcmp(pens_, ga_palette, sizeof pens_) == 0; }
-    [[gnu::noinline]] void make() {
-        std::memcpy(pens_, ga_palette, sizeof pens_);
-        for (unsigned b = 0; b < 256; ++b) {
-            uint8_t pixels[sizeof(Pixels)];
-            Put(pixels, static_cast<uint8_t>(b), pens_);
-            std::memcpy(&pixels_[b], pixels, sizeof pixels);
-        }
-    }
-    const Pixels *pixels() const { return pixels_.data(); }
-
-private:
-    uint32_t pens_[4] = {};
-    std::array<Pixels, 256> pixels_{};   // as made for pens all 0
-};
 
 void render_border_wide(uint8_t, uint8_t);
 void render_mode0_wide(uint8_t first, uint8_t second);

@@ -240,9 +240,10 @@ void draw_border_run(uint32_t count, uint32_t n) {
 }
 
 // Draws the n screen characters after `count`; `bytes` draws one at its
-// pixels from its two screen bytes. Within a 2 KB page of the sum of row
-// address and counter (so nearly always), the characters' bytes simply
-// follow each other in RAM.
+// pixels from its two screen bytes. While the sum of row address and counter
+// stays within a 2 KB page (nearly always), the characters' bytes follow
+// each other in RAM; the row address is even but where a snapshot left it
+// odd, so the second byte never wraps to address 0 there.
 template <uint32_t Width, typename Bytes>
 inline void draw_screen_run(uint32_t count, uint32_t n, Bytes bytes) {
     const uint32_t first = ((count + 1) & 0xFF) * 2 + crtc_row_addr;
@@ -266,6 +267,29 @@ void draw_pens_run(uint32_t count, uint32_t n) {
         Byte(p + Width / 2, second, ga_palette);
     });
 }
+
+// Mode 1's host pixels of every screen byte for pens 0-3, so that a run of
+// characters draws a byte with one load and one store. Before each run,
+// matches() compares the pens with the palette, so that a change by any
+// writer is seen, and make() makes the table for the palette as it stands.
+template <typename Pixels, void (*Put)(uint8_t *, uint8_t, const uint32_t *)>
+class Mode1Table {
+public:
+    bool matches() const { return std::memcmp(pens_, ga_palette, sizeof pens_) == 0; }
+    [[gnu::noinline]] void make() {
+        std::memcpy(pens_, ga_palette, sizeof pens_);
+        for (unsigned b = 0; b < 256; ++b) {
+            uint8_t pixels[sizeof(Pixels)];
+            Put(pixels, static_cast<uint8_t>(b), pens_);
+            std::memcpy(&pixels_[b], pixels, sizeof pixels);
+        }
+    }
+    const Pixels *pixels() const { return pixels_.data(); }
+
+private:
+    uint32_t pens_[4] = {};
+    std::array<Pixels, 256> pixels_{};   // as made for pens all 0
+};
 
 Mode1Table<uint64_t, put_mode1_wide> mode1_wide_table;
 Mode1Table<uint32_t, put_mode1_narrow> mode1_narrow_table;
@@ -481,7 +505,8 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
     const uint32_t n = std::min(run.n, wanted);
     const uint32_t event_at = run.event_at == NO_EVENT ? NO_EVENT : run.event_at - taken;
     advance_plain(flags, (count + taken) & 0xFF, n - taken, event_at, n == run.n && run.ends_line);
-    keep_ahead(run.n - n, run.event_at > n ? run.event_at - n : NO_EVENT, run.ends_line, drawers);
+    keep_ahead(run.n - n, run.event_at != NO_EVENT && run.event_at > n ? run.event_at - n : NO_EVENT,
+               run.ends_line, drawers);
     drawers->draw(count, n);
 }
 
@@ -539,10 +564,11 @@ void video_update() {
     const uint32_t flags = crtc_flags, count = crtc_char_count;
     if (wanted > video_plain_ahead || count != ahead.count) return video_update_afresh();
     if (wanted >= ahead.event_at) return take_ahead_event(flags, count, wanted);
+    // advance_plain, with the HSYNC counted down by ahead.take instead.
     const uint32_t left = video_plain_ahead - wanted, next = (count + wanted) & 0xFF;
     video_plain_ahead = left;
     ahead.count = next;
-    ahead.event_at -= wanted;
+    ahead.event_at -= wanted;   // NO_EVENT stays far beyond any run
     if (left == 0 && ahead.ends_line) crtc_flags = flags | CRTC_LINE_END;
     crtc_char_count = next;
     z80_cycles += static_cast<int32_t>(4 * wanted);
