@@ -47,8 +47,7 @@ crtc_table: db 0,0x3F, 1,0x28, 2,0x2E, 3,0x8E, 4,0x26, 5,0x00, 6,0x19, 7,0x1E
             db 0xFF
 
             ; Pens 0-3 and the border as the firmware sets them in mode 1.
-inks:       db 0x44, 0x4A, 0x53, 0x4C
-border:     db 0x44
+inks:       db 0x44, 0x4A, 0x53, 0x4C, 0x44
 
             ; The jump block: one entry per routine, as the firmware's.
 jump_block: jp km_read_char
@@ -59,20 +58,8 @@ jump_block: jp km_read_char
 start:      ld sp,0xC000
             ld hl,crtc_table
             include "tests/hardware/crtc_pairs.inc"
-            ld bc,0x7F00
             ld hl,inks
-ink_loop:   out (c),c           ; pen
-            ld a,(hl)
-            out (c),a           ; its ink
-            inc hl
-            inc c
-            ld a,c
-            cp 4
-            jr nz,ink_loop
-            ld c,0x10
-            out (c),c
-            ld a,(border)
-            out (c),a
+            include "bench/pen_inks.inc"
             ld a,0x89           ; mode 1, lower ROM on, upper ROM off
             out (c),a
 

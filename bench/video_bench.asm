@@ -25,21 +25,8 @@ crtc_table:
 main:   ld sp,0xC000
         ld hl,crtc_table
         include "tests/hardware/crtc_pairs.inc"
-        ld bc,0x7F00
         ld hl,inks
-ink_loop:
-        out (c),c               ; pen
-        ld a,(hl)
-        out (c),a               ; its ink
-        inc hl
-        inc c
-        ld a,c
-        cp 4
-        jr nz,ink_loop
-        ld c,0x10
-        out (c),c
-        ld a,0x54
-        out (c),a
+        include "bench/pen_inks.inc"
         ld a,0x89               ; mode 1, upper ROM off
         out (c),a
         ; a pattern for the screen
@@ -69,4 +56,4 @@ copy:   ld hl,0xC000
         out (c),a
         jr copy
 
-inks:   db 0x54, 0x4A, 0x53, 0x4B
+inks:   db 0x54, 0x4A, 0x53, 0x4B, 0x54     ; pens 0-3, border

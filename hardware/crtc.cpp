@@ -17,6 +17,12 @@ void derive_start_address() {
     crtc_start_addr = ((hi << 8) | crtc_regs[13]) * 2;
 }
 
+// R0-R3 and R8 decide which characters the video update may run as plain.
+void store_deciding(unsigned r, uint8_t v) {
+    crtc_regs[r] = v;
+    video_plain_ahead = 0;
+}
+
 }  // namespace
 
 // The presets again: the registers must hold them before any code runs.
@@ -31,23 +37,12 @@ uint8_t monitor_hsync_limit;
 uint8_t crtc_max_raster_x8;
 uint32_t crtc_start_addr;
 
-// R0-R3 and R8 decide which characters the video update may run as plain.
-void crtc_write_r0(uint8_t v) {
-    crtc_regs[0] = v;
-    video_plain_ahead = 0;
-}
-void crtc_write_r1(uint8_t v) {
-    crtc_regs[1] = v;
-    video_plain_ahead = 0;
-}
-void crtc_write_r2(uint8_t v) {
-    crtc_regs[2] = v;
-    video_plain_ahead = 0;
-}
+void crtc_write_r0(uint8_t v) { store_deciding(0, v); }
+void crtc_write_r1(uint8_t v) { store_deciding(1, v); }
+void crtc_write_r2(uint8_t v) { store_deciding(2, v); }
 
 void crtc_write_r3(uint8_t v) {
-    crtc_regs[3] = v;
-    video_plain_ahead = 0;
+    store_deciding(3, v);
     crtc_hsync_width = v & 0x0F;
     crtc_vsync_width = (v >> 4) ? (v >> 4) : 16;
     monitor_hsync_limit = monitor_limit_for_width[v & 0x0F];
@@ -61,8 +56,7 @@ void crtc_write_r7(uint8_t v) { crtc_regs[7] = v; }
 // The count is loaded once per write, not per line: it blanks only the next
 // few displayed characters.
 void crtc_write_r8(uint8_t v) {
-    crtc_regs[8] = v;
-    video_plain_ahead = 0;
+    store_deciding(8, v);
     uint8_t skew = (v >> 4) & 3;
     crtc_skew_count = skew == 3 ? 255 : skew;
 }
