@@ -374,7 +374,7 @@ TEST_F(VideoTiming, ResetStoresPresetsWithoutDerivingThem) {
     EXPECT_EQ(vsync_lines, 16u);
 }
 
-// The timing's state that a video update leaves, and the frame's picture.
+// The timing's state that a video update leaves.
 using TimingState = std::array<uint64_t, 15 + 17>;
 
 TimingState timing_state() {
@@ -406,11 +406,9 @@ TEST_F(VideoTiming, RunsOfCharactersMatchTheFullStepOfEachCharacter) {
     const uint8_t low[14] = {30, 0, 20, 0, 20, 0, 0, 20, 0, 0, 0, 0, 0, 0};
     const uint8_t span[14] = {40, 50, 40, 255, 20, 8, 40, 20, 255, 8, 1, 1, 64, 255};
     for (int step = 0; step < 10000; ++step) {
-        const uint32_t chars = 1 + rng() % (rng() % 8 ? 12 : 300);
-        auto write = [&](uint32_t port, uint32_t value, uint32_t before = 0) {
-            script.push_back({before, port, static_cast<uint8_t>(value)});
-        };
-        script.push_back({chars, 0, 0});
+        const bool long_run = rng() % 8 == 0;
+        script.push_back({static_cast<uint32_t>(1 + rng() % (long_run ? 300 : 12)), 0, 0});
+        auto write = [&](uint32_t port, uint32_t value) { script.push_back({0, port, static_cast<uint8_t>(value)}); };
         if (step % 400 == 399) {
             for (uint8_t r = 0; r < 14; ++r) write(0xBC00, r), write(0xBD00, standard[r]);
             continue;
