@@ -50,18 +50,24 @@ void accept_interrupt() {
     }
 }
 
-// Between two instructions. After an acceptance the step runs once more, so
-// the hardware catches up with the acceptance's cost; that second pass never
-// accepts again, as the flip-flops are then clear.
-inline void end_instruction() {
+// The end step between two instructions: the single-step hook or the
+// overrun count-down, video_update, the EI delay and interrupt acceptance.
+// The loop keeps only video_update on its common path; the parts around it
+// run here, when a merged test in the loop finds something to do.
+void step_hook_or_overrun() {
+    if (z80_single_step) {
+        z80_breakpoint = z80_work.pc;
+    } else if (fdc_overrun_timer != 0) {
+        fdc_overrun_timer -= 4;
+        if (fdc_overrun_timer == 0) fdc_flags |= 0x10;
+    }
+}
+
+// After an acceptance the end step runs once more, so the hardware catches
+// up with the acceptance's cost; that second pass never accepts again, as
+// the flip-flops are then clear.
+void ei_delay_and_interrupt() {
     for (;;) {
-        if (z80_single_step) {
-            z80_breakpoint = z80_work.pc;
-        } else if (fdc_overrun_timer != 0) {
-            fdc_overrun_timer -= 4;
-            if (fdc_overrun_timer == 0) fdc_flags |= 0x10;
-        }
-        video_update();
         if (z80_ei_delay != 0) {
             if (--z80_ei_delay != 0) return;
             z80_regs.iff1 = 4;
@@ -69,6 +75,8 @@ inline void end_instruction() {
         }
         if (z80_int_request == 0 || z80_regs.iff1 == 0) return;
         accept_interrupt();
+        step_hook_or_overrun();
+        video_update();
     }
 }
 
@@ -87,26 +95,37 @@ bool breakpoint_reached() {
 
 }  // namespace
 
+// Each pass is one instruction and its end step. The rare conditions share
+// one test on each side of video_update, so that the common path jumps
+// nowhere but into the routine, into the hook and back.
 void z80_execute() {
     z80_stop = 0;
     load_working_registers();
-    for (;;) {
-        if (z80_stop) break;
-        if (z80_work.pc == z80_breakpoint && breakpoint_reached()) break;
+    if (z80_work.pc != z80_breakpoint || !breakpoint_reached()) {
         for (;;) {
             uint8_t op = mem_read(z80_work.pc++);
             count_r();
             z80_cycles -= z80_op_cycles[op];
             z80_op_table[op]();
-            if (!z80_prefix_redundant) break;
-            // A DD or FD followed by another prefix: that prefix starts the
-            // instruction afresh, without an end step in between.
-            z80_prefix_redundant = 0;
+            if (__builtin_expect((z80_prefix_redundant | z80_single_step | fdc_overrun_timer) != 0, 0)) {
+                if (z80_prefix_redundant) {
+                    // A DD or FD followed by another prefix: that prefix
+                    // starts the instruction afresh, without an end step in
+                    // between.
+                    z80_prefix_redundant = 0;
+                    video_update();
+                    if (z80_stop) break;
+                    continue;
+                }
+                step_hook_or_overrun();
+            }
             video_update();
-            if (z80_stop) goto done;
+            if (__builtin_expect((z80_ei_delay | z80_int_request | z80_stop) != 0, 0)) {
+                ei_delay_and_interrupt();
+                if (z80_stop) break;
+            }
+            if (__builtin_expect(z80_work.pc == z80_breakpoint, 0) && breakpoint_reached()) break;
         }
-        end_instruction();
     }
-done:
     store_working_registers();
 }
