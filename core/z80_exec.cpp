@@ -93,6 +93,30 @@ bool breakpoint_reached() {
     return false;
 }
 
+// Calls the opcode's routine from one of 256 call sites, the one of the
+// opcode before it. A host that predicts an indirect call by the last target
+// seen at its address (the build machine keeps no other history for them)
+// would miss at nearly every instruction from a single site; from the
+// previous opcode's site the last target is that opcode's successor the last
+// time, which in a loop it mostly is again.
+template <unsigned LEVEL, unsigned SITE>
+[[gnu::always_inline]] inline void call_from_site(unsigned previous, Z80Op routine) {
+    if constexpr (LEVEL == 0) {
+        routine();
+        // Differs from site to site, so the compiler cannot merge them.
+        asm volatile("" ::"i"(SITE));
+    } else {
+        // Tests each bit where it is needed; otherwise the compiler computes
+        // all eight masks before the first test.
+        asm("" : "+r"(previous));
+        if (previous & (1u << (LEVEL - 1))) {
+            call_from_site<LEVEL - 1, SITE * 2 + 1>(previous, routine);
+        } else {
+            call_from_site<LEVEL - 1, SITE * 2>(previous, routine);
+        }
+    }
+}
+
 }  // namespace
 
 // Each pass is one instruction and its end step. The rare conditions share
@@ -102,11 +126,13 @@ void z80_execute() {
     z80_stop = 0;
     load_working_registers();
     if (z80_work.pc != z80_breakpoint || !breakpoint_reached()) {
+        unsigned previous = 0;
         for (;;) {
             uint8_t op = mem_read(z80_work.pc++);
             count_r();
             z80_cycles -= z80_op_cycles[op];
-            z80_op_table[op]();
+            call_from_site<8, 0>(previous, z80_op_table[op]);
+            previous = op;
             if (__builtin_expect((z80_prefix_redundant | z80_single_step | fdc_overrun_timer) != 0, 0)) {
                 if (z80_prefix_redundant) {
                     // A DD or FD followed by another prefix: that prefix
