@@ -35,8 +35,7 @@ configure() {  # dir, extra cmake args...; builds the target $only names, else e
 }
 
 build_release() {
-  configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DORVIX_SLOW_TESTS=ON -DORVIX_BENCH=ON
+  configure release -DCMAKE_BUILD_TYPE=Release -DORVIX_SLOW_TESTS=ON -DORVIX_BENCH=ON
 }
 # The emulator alone, in the same tree: none of the tests.
 build_program() { only=orvix build_release; }

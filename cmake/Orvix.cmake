@@ -1,5 +1,26 @@
 # Build helpers shared by every folder.
 
+# The hot code (the core's dispatch and routines, video timing, the
+# renderers, the sound synthesis) is compiled with the project's own
+# optimisation in every optimised build type, after and so over whatever
+# CMAKE_CXX_FLAGS_<CONFIG> holds: Release, RelWithDebInfo, MinSizeRel and
+# ./orvix.sh then run it at the same speed. -O2 rather than CMake's -O3 for
+# Release: the core measured a few per cent faster with it, video and sound
+# the same.
+set(ORVIX_HOT_FLAGS -O2)
+#   orvix_hot_code([TARGETS t...] [SOURCES s...]); sources belong to targets
+#   of the calling folder.
+function(orvix_hot_code)
+  cmake_parse_arguments(ARG "" "" "TARGETS;SOURCES" ${ARGN})
+  set(flags "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${ORVIX_HOT_FLAGS}>")
+  foreach(target ${ARG_TARGETS})
+    target_compile_options(${target} PRIVATE ${flags})
+  endforeach()
+  if(ARG_SOURCES)
+    set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_OPTIONS ${flags})
+  endif()
+endfunction()
+
 # A library of every .cpp in the calling folder.
 function(orvix_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
