@@ -94,11 +94,11 @@ bool breakpoint_reached() {
 }
 
 // Calls the opcode's routine from one of 256 call sites, the one of the
-// opcode before it. A host that predicts an indirect call by the last target
-// seen at its address (the build machine keeps no other history for them)
-// would miss at nearly every instruction from a single site; from the
-// previous opcode's site the last target is that opcode's successor the last
-// time, which in a loop it mostly is again.
+// opcode before it. A host that predicts an indirect call only by the last
+// target taken at the same address (the build machine does) would miss at
+// nearly every instruction from a single site; at the previous opcode's site
+// the last target is the successor that opcode had last time, which in a
+// loop it mostly has again.
 template <unsigned LEVEL, unsigned SITE>
 [[gnu::always_inline]] inline void call_from_site(unsigned previous, Z80Op routine) {
     if constexpr (LEVEL == 0) {
@@ -120,8 +120,8 @@ template <unsigned LEVEL, unsigned SITE>
 }  // namespace
 
 // Each pass is one instruction and its end step. The rare conditions share
-// one test on each side of video_update, so that the common path jumps
-// nowhere but into the routine, into the hook and back.
+// one test on each side of video_update, so that the common path branches
+// only to choose the call site, into the routine, into the hook and back.
 void z80_execute() {
     z80_stop = 0;
     load_working_registers();
