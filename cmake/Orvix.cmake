@@ -5,8 +5,7 @@
 # optimisation in every optimised build type, after and so over whatever
 # CMAKE_CXX_FLAGS_<CONFIG> holds: Release, RelWithDebInfo, MinSizeRel and
 # ./orvix.sh then run it at the same speed. -O2 rather than CMake's -O3 for
-# Release: the core measured a few per cent faster with it, video and sound
-# the same.
+# Release: as fast for the core, video and sound, in less code.
 set(ORVIX_HOT_FLAGS -O2)
 #   orvix_hot_code([TARGETS t...] [SOURCES s...]); sources belong to targets
 #   of the calling folder.
