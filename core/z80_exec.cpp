@@ -93,27 +93,22 @@ bool breakpoint_reached() {
     return false;
 }
 
-// Calls the opcode's routine from one of 256 call sites, the one of the
-// opcode before it. A host that predicts an indirect call only by the last
-// target taken at the same address (the build machine does) would miss at
-// nearly every instruction from a single site; at the previous opcode's site
-// the last target is the successor that opcode had last time, which in a
-// loop it mostly has again.
-template <unsigned LEVEL, unsigned SITE>
-[[gnu::always_inline]] inline void call_from_site(unsigned previous, Z80Op routine) {
-    if constexpr (LEVEL == 0) {
+// Calls the opcode's routine from one of 2^BITS call sites, the one that
+// `choice` (BITS wide) names. Measured on the build machine: with a single
+// call site for every routine the host mispredicts the call at nearly every
+// instruction of a varied stream, and the exerciser runs at half speed;
+// a few sites chosen by the previous opcode take most of that away, and each
+// further bit of choice costs more in branches than it saves.
+template <unsigned BITS, unsigned SITE>
+[[gnu::always_inline]] inline void call_from_site(unsigned choice, Z80Op routine) {
+    if constexpr (BITS == 0) {
         routine();
         // Differs from site to site, so the compiler cannot merge them.
         asm volatile("" ::"i"(SITE));
+    } else if (choice & (1u << (BITS - 1))) {
+        call_from_site<BITS - 1, SITE * 2 + 1>(choice, routine);
     } else {
-        // Tests each bit where it is needed; otherwise the compiler computes
-        // all eight masks before the first test.
-        asm("" : "+r"(previous));
-        if (previous & (1u << (LEVEL - 1))) {
-            call_from_site<LEVEL - 1, SITE * 2 + 1>(previous, routine);
-        } else {
-            call_from_site<LEVEL - 1, SITE * 2>(previous, routine);
-        }
+        call_from_site<BITS - 1, SITE * 2>(choice, routine);
     }
 }
 
@@ -131,7 +126,8 @@ void z80_execute() {
             uint8_t op = mem_read(z80_work.pc++);
             count_r();
             z80_cycles -= z80_op_cycles[op];
-            call_from_site<8, 0>(previous, z80_op_table[op]);
+            // The site of the previous opcode's quarter of the opcode map.
+            call_from_site<2, 0>(previous >> 6, z80_op_table[op]);
             previous = op;
             if (__builtin_expect((z80_prefix_redundant | z80_single_step | fdc_overrun_timer) != 0, 0)) {
                 if (z80_prefix_redundant) {
