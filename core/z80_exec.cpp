@@ -94,11 +94,11 @@ bool breakpoint_reached() {
 }
 
 // Calls the opcode's routine from one of 2^BITS call sites, the one that
-// `choice` (BITS wide) names. Measured on the build machine: with a single
-// call site for every routine the host mispredicts the call at nearly every
-// instruction of a varied stream, and the exerciser runs at half speed;
-// a few sites chosen by the previous opcode take most of that away, and each
-// further bit of choice costs more in branches than it saves.
+// `choice` (BITS wide) names. The host predicts each call site's target on
+// its own, and one site that every instruction passes through is predicted
+// badly: on the build machine the exerciser ran at less than half the speed
+// from one site than from four chosen by the previous opcode, and each
+// further bit of choice cost more in branches than it saved.
 template <unsigned BITS, unsigned SITE>
 [[gnu::always_inline]] inline void call_from_site(unsigned choice, Z80Op routine) {
     if constexpr (BITS == 0) {
