@@ -551,6 +551,30 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
     drawers->draw(count, wanted);
 }
 
+// Takes `wanted` characters of the run ahead, short of its event.
+[[gnu::always_inline]] inline void take_ahead(uint32_t flags, uint32_t count, uint32_t wanted) {
+    // advance_plain, with the HSYNC counted down by ahead.take instead.
+    const uint32_t left = video_plain_ahead - wanted, next = (count + wanted) & 0xFF;
+    video_plain_ahead = left;
+    ahead.count = next;
+    ahead.event_at -= wanted;   // NO_EVENT stays far beyond any run
+    if (left == 0 && ahead.ends_line) crtc_flags = flags | CRTC_LINE_END;
+    crtc_char_count = next;
+    z80_cycles += static_cast<int32_t>(4 * wanted);
+    video_characters += wanted;
+    ahead.take(count, wanted);
+}
+
+// More characters are wanted than the run ahead holds: the rest of it, as
+// plain_run would find it again, then the general loop from its end.
+[[gnu::noinline]] void video_update_beyond_ahead(uint32_t flags, uint32_t count) {
+    if (const uint32_t rest = video_plain_ahead; rest && count == ahead.count) {
+        if (rest >= ahead.event_at) take_ahead_event(flags, count, rest);
+        else take_ahead(flags, count, rest);
+    }
+    video_update_afresh();
+}
+
 }  // namespace
 
 uint32_t video_plain_ahead;
@@ -562,18 +586,9 @@ void video_update() {
     if (cycles > 0) return;
     const uint32_t wanted = characters_wanted(cycles);
     const uint32_t flags = crtc_flags, count = crtc_char_count;
-    if (wanted > video_plain_ahead || count != ahead.count) return video_update_afresh();
+    if (wanted > video_plain_ahead || count != ahead.count) return video_update_beyond_ahead(flags, count);
     if (wanted >= ahead.event_at) return take_ahead_event(flags, count, wanted);
-    // advance_plain, with the HSYNC counted down by ahead.take instead.
-    const uint32_t left = video_plain_ahead - wanted, next = (count + wanted) & 0xFF;
-    video_plain_ahead = left;
-    ahead.count = next;
-    ahead.event_at -= wanted;   // NO_EVENT stays far beyond any run
-    if (left == 0 && ahead.ends_line) crtc_flags = flags | CRTC_LINE_END;
-    crtc_char_count = next;
-    z80_cycles += static_cast<int32_t>(4 * wanted);
-    video_characters += wanted;
-    ahead.take(count, wanted);
+    take_ahead(flags, count, wanted);
 }
 
 void crtc_vsync_check(uint32_t row) {
