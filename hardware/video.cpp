@@ -329,6 +329,51 @@ void draw_mode2_run(uint32_t count, uint32_t n) {
 
 using RunDrawer = void (*)(uint32_t count, uint32_t n);
 
+// A screen run kept ahead whose characters all lie in one 2 KB page of RAM
+// and above the end of the bitmap is drawn by the updates that take it from
+// RAM at ahead_ram_offset + 2 * character, with no address to form, page
+// to check or end of the bitmap to meet. Its pens are checked when it is
+// kept: only a full step changes them, and it drops the run.
+int32_t ahead_ram_offset;
+
+// Whether the `left` characters after the counter can be drawn in place,
+// noting where their bytes are.
+template <uint32_t Width>
+bool screen_run_in_place(uint32_t left) {
+    const uint32_t count = crtc_char_count, row_addr = crtc_row_addr;
+    const uint32_t next = (count + 1) & 0xFF;
+    const uint32_t first = next * 2 + row_addr, last = ((count + left) & 0xFF) * 2 + row_addr;
+    if (((first ^ last) >> 11) != 0 || (first & 1) || last < first) return false;
+    if (render_pos + left * Width > bitmap_end) return false;
+    ahead_ram_offset = static_cast<int32_t>(video_address(next, row_addr, raster_bits())) - static_cast<int32_t>(next * 2);
+    return true;
+}
+
+template <uint32_t Width, typename Table, Table &table>
+void take_mode1_in_place(uint32_t count, uint32_t n) {
+    const uint32_t pos = render_pos;
+    uint8_t *p = bitmap_pixels + pos;
+    __builtin_prefetch(p + 32 * Width, 1);
+    render_pos = pos + n * Width;
+    const uint8_t *ram = cpc_ram + (ahead_ram_offset + static_cast<int32_t>(((count + 1) & 0xFF) * 2));
+    const auto *const pixels = table.pixels();
+    do {
+        std::memcpy(p, &pixels[ram[0]], Width / 2);
+        std::memcpy(p + Width / 2, &pixels[ram[1]], Width / 2);
+        ram += 2;
+        p += Width;
+    } while (--n);
+}
+
+// The drawer in place for the `left` characters kept ahead, or null.
+using InPlace = RunDrawer (*)(uint32_t left);
+
+template <uint32_t Width, typename Table, Table &table>
+RunDrawer mode1_in_place(uint32_t left) {
+    if (!table.matches() || !screen_run_in_place<Width>(left)) return nullptr;
+    return take_mode1_in_place<Width, Table, table>;
+}
+
 // A drawer that first counts the HSYNC down over the run, for the video
 // updates that take a run ahead inside an HSYNC: so they need no branch on
 // where the beam is.
@@ -341,9 +386,10 @@ void draw_counting_hsync(uint32_t count, uint32_t n) {
 
 struct RunDrawers {
     RunDrawer draw, draw_in_hsync;
+    InPlace in_place;   // null where runs are always drawn by `draw`
 };
-template <RunDrawer Draw>
-constexpr RunDrawers run_drawers{Draw, draw_counting_hsync<Draw>};
+template <RunDrawer Draw, InPlace InPlaceDrawer = nullptr>
+constexpr RunDrawers run_drawers{Draw, draw_counting_hsync<Draw>, InPlaceDrawer};
 
 // The run drawers for the characters about to be drawn, or null when they
 // need the full step: a renderer not of our sets, or a skewed character.
@@ -357,11 +403,13 @@ inline const RunDrawers *run_drawer(uint32_t flags) {
     if (crtc_skew_count) return nullptr;
     const Renderer screen = renderer_current;
     if (screen == render_mode1_wide)
-        return &run_drawers<draw_mode1_run<16, decltype(mode1_wide_table), mode1_wide_table, put_mode1_wide>>;
+        return &run_drawers<draw_mode1_run<16, decltype(mode1_wide_table), mode1_wide_table, put_mode1_wide>,
+                            mode1_in_place<16, decltype(mode1_wide_table), mode1_wide_table>>;
     if (screen == render_mode0_wide) return &run_drawers<draw_pens_run<16, put_mode0_wide>>;
     if (screen == render_mode2_wide) return &run_drawers<draw_mode2_run<16, put_mode2_wide>>;
     if (screen == render_mode1_narrow)
-        return &run_drawers<draw_mode1_run<8, decltype(mode1_narrow_table), mode1_narrow_table, put_mode1_narrow>>;
+        return &run_drawers<draw_mode1_run<8, decltype(mode1_narrow_table), mode1_narrow_table, put_mode1_narrow>,
+                            mode1_in_place<8, decltype(mode1_narrow_table), mode1_narrow_table>>;
     if (screen == render_mode0_narrow) return &run_drawers<draw_pens_run<8, put_mode0_narrow>>;
     if (screen == render_mode2_narrow) return &run_drawers<draw_mode2_run<8, put_mode2_narrow>>;
     return nullptr;
@@ -490,12 +538,14 @@ struct PlainAhead {
     RunDrawer take;      // draws and, inside an HSYNC, counts it down
 } ahead;
 
-// Keeps what is left of a plain run, after the state has advanced over part
-// of it, as the run ahead.
+// Keeps what is left of a plain run, after the state has advanced over and
+// drawn part of it, as the run ahead.
 inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const RunDrawers *drawers) {
     video_plain_ahead = left;
-    ahead = {crtc_char_count, event_at, ends_line, drawers,
-             (crtc_flags & CRTC_HSYNC) ? drawers->draw_in_hsync : drawers->draw};
+    RunDrawer take = nullptr;
+    if (crtc_flags & CRTC_HSYNC) take = drawers->draw_in_hsync;
+    else if (left && drawers->in_place) take = drawers->in_place(left);
+    ahead = {crtc_char_count, event_at, ends_line, drawers, take ? take : drawers->draw};
 }
 
 // Takes as much of a plain run after `count` as wanted, the first `taken`
@@ -505,9 +555,9 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
     const uint32_t n = std::min(run.n, wanted);
     const uint32_t event_at = run.event_at == NO_EVENT ? NO_EVENT : run.event_at - taken;
     advance_plain(flags, (count + taken) & 0xFF, n - taken, event_at, n == run.n && run.ends_line);
+    drawers->draw(count, n);
     keep_ahead(run.n - n, run.event_at != NO_EVENT && run.event_at > n ? run.event_at - n : NO_EVENT,
                run.ends_line, drawers);
-    drawers->draw(count, n);
 }
 
 // Plain runs, taken as far as wanted with their rest kept ahead, and full
@@ -547,8 +597,8 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
     const RunDrawers *const drawers = ahead.drawers;
     const bool ends_line = ahead.ends_line;
     advance_plain(flags, count, wanted, ahead.event_at, left == 0 && ends_line);
-    keep_ahead(left, NO_EVENT, ends_line, drawers);
     drawers->draw(count, wanted);
+    keep_ahead(left, NO_EVENT, ends_line, drawers);
 }
 
 // Takes `wanted` characters of the run ahead, short of its event.

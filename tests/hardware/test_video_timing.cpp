@@ -374,6 +374,32 @@ TEST_F(VideoTiming, ResetStoresPresetsWithoutDerivingThem) {
     EXPECT_EQ(vsync_lines, 16u);
 }
 
+// In mode 1, with the screen starting 16 characters short of the end of a
+// 2 KB page of RAM, so that the rows of the first character row run on from
+// the start of that page: updates of a few characters each draw the picture
+// of the full step of each character.
+TEST_F(VideoTiming, RunsReadARowThatWrapsWithinItsPageOfRam) {
+    std::vector<uint8_t> pictures[2];
+    for (int full_steps = 0; full_steps < 2; ++full_steps) {
+        SetUp();
+        fill_ram_with_addresses();
+        program_standard_crtc(0x33, 0xF0);
+        program_standard_inks(0x89);
+        run_frame();
+        for (uint32_t i = 0; !z80_stop; ++i) {
+            if (full_steps) {
+                if (!ga_ink_pending) out(0x7F00, 0x40 | ((*ga_pen_ptr & 0xFF) - PALETTE_CPC_FIRST));
+                z80_cycles -= 4;
+            } else {
+                z80_cycles -= static_cast<int32_t>(4 * (1 + i % 5));
+            }
+            video_update();
+        }
+        pictures[full_steps] = bitmap;
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 // The timing's state that a video update leaves.
 using TimingState = std::array<uint64_t, 15 + 17>;
 
