@@ -612,7 +612,14 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
     crtc_char_count = next;
     z80_cycles += static_cast<int32_t>(4 * wanted);
     video_characters += wanted;
-    ahead.take(count, wanted);
+    // The wide set's common takes are called directly, inlined here.
+    const RunDrawer take = ahead.take;
+    if (take == take_mode1_in_place<16, decltype(mode1_wide_table), mode1_wide_table>)
+        take_mode1_in_place<16, decltype(mode1_wide_table), mode1_wide_table>(count, wanted);
+    else if (take == draw_border_run<16, put_border_wide>)
+        draw_border_run<16, put_border_wide>(count, wanted);
+    else
+        take(count, wanted);
 }
 
 // More characters are wanted than the run ahead holds: the rest of it, as
