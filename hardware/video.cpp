@@ -608,7 +608,9 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
     video_plain_ahead = left;
     ahead.count = next;
     ahead.event_at -= wanted;   // NO_EVENT stays far beyond any run
-    if (left == 0 && ahead.ends_line) crtc_flags = flags | CRTC_LINE_END;
+    // Without a branch: where the run ends is not predictable.
+    const uint32_t ends = static_cast<uint32_t>(left == 0) & static_cast<uint32_t>(ahead.ends_line);
+    crtc_flags = flags | (CRTC_LINE_END & (0u - ends));
     crtc_char_count = next;
     z80_cycles += static_cast<int32_t>(4 * wanted);
     video_characters += wanted;
