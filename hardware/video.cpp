@@ -620,6 +620,8 @@ inline void keep_ahead(uint32_t left, uint32_t event_at, bool ends_line, const R
         take_mode1_in_place<16, decltype(mode1_wide_table), mode1_wide_table>(count, wanted);
     else if (take == draw_border_run<16, put_border_wide>)
         draw_border_run<16, put_border_wide>(count, wanted);
+    else if (take == draw_counting_hsync<draw_border_run<16, put_border_wide>>)
+        draw_counting_hsync<draw_border_run<16, put_border_wide>>(count, wanted);
     else
         take(count, wanted);
 }
