@@ -333,7 +333,8 @@ using RunDrawer = void (*)(uint32_t count, uint32_t n);
 // and above the end of the bitmap is drawn by the updates that take it from
 // RAM at ahead_ram_offset + 2 * character, with no address to form, page
 // to check or end of the bitmap to meet. Its pens are checked when it is
-// kept: only a full step changes them, and it drops the run.
+// kept, not per update: only a full step changes them, and it drops the
+// run, as must any other writer of the palette.
 int32_t ahead_ram_offset;
 
 // Whether the `left` characters after the counter can be drawn in place,
