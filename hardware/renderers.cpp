@@ -147,9 +147,14 @@ void frame_end_black_lines() {
         std::memset(bitmap_pixels + i * bitmap_pitch + half, 0, half);
 }
 
+// The copying passes run from the bottom line up. The frame has just drawn
+// the lines top down, so its last lines are the ones still in the cache, and
+// the pass leaves the top lines there for the next frame to draw into. A
+// picture with its copies is larger than the cache: the same order both ways
+// would find most lines evicted.
 void frame_end_double_lines() {
     uint32_t half = bitmap_pitch / 2;
-    for (uint32_t i = 0, n = pass_pairs(); i < n; ++i) {
+    for (uint32_t i = pass_pairs(); i-- > 0;) {
         uint8_t *row = bitmap_pixels + i * bitmap_pitch;
         std::memcpy(row + half, row, half);
     }
@@ -159,7 +164,7 @@ void frame_end_double_lines() {
 // snapshot's unmasked ink, the frame-rate text) are copied as they are.
 void frame_end_dim_lines() {
     uint32_t half = bitmap_pitch / 2;
-    for (uint32_t i = 0, n = pass_pairs(); i < n; ++i) {
+    for (uint32_t i = pass_pairs(); i-- > 0;) {
         const uint8_t *src = bitmap_pixels + i * bitmap_pitch;
         uint8_t *dst = bitmap_pixels + i * bitmap_pitch + half;
         for (uint32_t x = 0; x < half; ++x) {
