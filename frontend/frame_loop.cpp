@@ -75,9 +75,9 @@ uint8_t emulate_frame() {
     frame_lines = 0;
     z80_execute();
     const uint8_t t = timer_ticks.load();
-    const unsigned fps = fps_count.load();
+    const int fps = int(fps_count.load());
     // Into the picture itself, so that one copy shows picture and text together.
-    textprintf_ex(emu_bitmap, tiny_font, view_src_x + 8, view_src_y + 8, -1, -1, "FPS %u %u%%", fps, fps * 2);
+    textprintf_ex(emu_bitmap, tiny_font, view_src_x + 8, view_src_y + 8, -1, -1, "FPS %d %d%%", fps, fps * 2);
     if (speed_flags & SPEED_RETRACE_WAIT) vsync();
     return t;
 }
