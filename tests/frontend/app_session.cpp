@@ -15,8 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "tests/support/files.h"
 
 namespace app {
 
@@ -235,8 +236,7 @@ std::vector<std::string> Run::stderr_lines() const {
 }
 
 std::vector<int16_t> wav_channel(const std::string &path, int channel, int *channels, int *rate) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes data = read_file(path);
     std::vector<int16_t> out;
     if (data.size() < 44 || std::memcmp(data.data(), "RIFF", 4) != 0) return out;
     auto le16 = [&](size_t at) { return unsigned(data[at] | data[at + 1] << 8); };
