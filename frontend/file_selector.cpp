@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/config.h"
 #include "frontend/dialogs.h"
@@ -32,7 +33,6 @@ char scratch_path[FS_NAME_MAX + 1];
 const char file_name_chars[] = "!#&'+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 char *drive_list[FS_DRIVES_MAX + 1];
 int32_t fs_modal = 0;
-std::string snapshot_rom_wanted;
 
 namespace {
 
@@ -228,6 +228,19 @@ void list_record(MediaRecord *rec) {
     fs_file_list->scroll_bar->total = list_directory();
 }
 
+// The name snapshot_rom_file looked for last, for the message when that file
+// is missing.
+std::string snapshot_rom_wanted;
+
+// The system ROM a snapshot of another model needs, as the snapshot loader
+// takes it: the model's file in the ROM folder, found in any case, as
+// start-up finds the system ROM.
+std::string snapshot_rom_file(int32_t model) {
+    snapshot_rom_wanted = system_rom_file(model);
+    const std::string found = find_file_nocase(snapshot_rom_wanted);
+    return found.empty() ? snapshot_rom_wanted : found;
+}
+
 int load_file(const char *path, DiskDrive *drive) {
     return drive ? load_disk_image(path, drive) : load_snapshot(path, snapshot_rom_file);
 }
@@ -413,10 +426,4 @@ void load_configured_disks() {
             break;
         }
     }
-}
-
-std::string snapshot_rom_file(int32_t model) {
-    snapshot_rom_wanted = system_rom_file(model);
-    const std::string found = find_file_nocase(snapshot_rom_wanted);
-    return found.empty() ? snapshot_rom_wanted : found;
 }

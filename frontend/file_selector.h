@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "frontend/layout.h"
 
@@ -90,10 +89,3 @@ void load_chosen_file(MediaRecord *rec, DiskDrive *drive);
 // a disk that does not load leaves its drive empty, silently. In an archive
 // the first member whose name begins with the configured one is taken.
 void load_configured_disks();
-
-// The system ROM a snapshot of another model needs, as the snapshot loader
-// takes it: the model's file in the ROM folder, found in any case, as
-// start-up finds the system ROM. The name it looked for last is kept for the
-// message when that file is missing.
-std::string snapshot_rom_file(int32_t model);
-extern std::string snapshot_rom_wanted;
