@@ -424,6 +424,38 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
     }
 }
 
+TEST_F(FileSelector, AccessSide2FollowsItsTickAndEjectDiskEmptiesTheDrive) {
+    const struct {
+        void (*insert)(), (*side2)(), (*eject)();
+        MediaRecord &rec;
+        DiskDrive &drive;
+        MenuItem &(*item)();
+    } drives[] = {
+        {menu_insert_disk_a, menu_side2_a, menu_eject_disk_a, drive_a_media, drive_a, side2_item_a},
+        {menu_insert_disk_b, menu_side2_b, menu_eject_disk_b, drive_b_media, drive_b, side2_item_b},
+    };
+    for (const auto &d : drives) {
+        place(d.rec, "GAMES/");
+        type("SIDES"), enter();
+        d.insert();
+        ASSERT_EQ(first_byte(d.drive), 0x13);
+        MenuItem &item = d.item();
+        ASSERT_EQ(item.flags, MENU_TOGGLE);
+        for (uint32_t ticked : {1u, 0u, 1u}) {
+            item.flags ^= MENU_CHECKED;   // as the menu does before it calls the handler
+            d.side2();
+            EXPECT_EQ(d.drive.access_side2, ticked);
+        }
+        d.eject();
+        EXPECT_EQ(first_byte(d.drive), -1);
+        EXPECT_STREQ(d.rec.file_name, "") << "the configuration keeps no name";
+        EXPECT_EQ(item.flags, MENU_TOGGLE | MENU_DISABLED);
+        EXPECT_EQ(d.drive.access_side2, 1u) << "left as it was";
+        d.drive.access_side2 = 0;
+    }
+    EXPECT_TRUE(alerts().empty());
+}
+
 TEST_F(FileSelector, StartUpPutsTheConfiguredDisksIntoTheirDrives) {
     const struct {
         const char *what;
