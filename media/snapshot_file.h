@@ -16,7 +16,8 @@ constexpr int ERR_SNA_ROM_MISSING = 7;   // the model asked for has no readable 
 
 // The file the loader reads the system ROM of `model` from when the snapshot
 // switches to another model: system_rom_file, unless the caller looks the
-// name up in its own way (the program also takes it in another case).
+// name up in its own way (the program also takes a file whose name differs
+// from it only in case).
 using SnapshotRomFile = std::string (*)(int32_t model);
 
 // Loads the snapshot at `path`: 0, or 1 (cannot be opened, or not a regular
