@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/media/scratch_dir.h"
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -133,28 +133,9 @@ protected:
         bin_option = "8000=" + scratch.at("loop.bin");
     }
 
-    struct Run {
-        int status;   // the exit status; -1 when the program did not exit
-        std::string out, err;
-    };
-
     // Runs orvix-debug with `input` piped in.
-    Run run(const std::vector<std::string> &args, const std::string &input) const {
-        const std::string in = scratch.at("stdin"), out = scratch.at("stdout"), err = scratch.at("stderr");
-        EXPECT_TRUE(write_file(in, Bytes(input.begin(), input.end())));
-        std::string command = quoted(ORVIX_DEBUG);
-        for (const std::string &a : args) command += " " + quoted(a);
-        command += " <" + quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
-        const int raw = std::system(command.c_str());
-        const Bytes o = read_file(out), e = read_file(err);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(o.begin(), o.end()),
-                std::string(e.begin(), e.end())};
-    }
-
-    static std::string quoted(const std::string &s) {
-        std::string q = "'";
-        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
+    RunResult run(const std::vector<std::string> &args, const std::string &input) const {
+        return run_program(ORVIX_DEBUG, args, scratch.path, &input);
     }
 };
 
@@ -214,7 +195,7 @@ TEST_F(OrvixDebug, GivesTheTerminalBackWhenKilled) {
 TEST_F(OrvixDebug, ReadsPipedInputInOrderAndEndsWithIt) {
     // Each g runs a frame of the real machine; the typed-ahead number after b
     // is not lost between the keys.
-    const Run r = run({"--bin", bin_option}, "gb8003\ngggg");
+    const RunResult r = run({"--bin", bin_option}, "gb8003\ngggg");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("> b 8003\r\n> g\r\n"), std::string::npos) << r.out;
@@ -227,7 +208,7 @@ TEST_F(OrvixDebug, ShowsTheSystemRomWhereItIsPagedIn) {
     Bytes rom(0x8000);
     for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 7 + 1);
     ASSERT_TRUE(write_file(scratch.at("system.rom"), rom));
-    const Run r = run({"--rom", scratch.at("system.rom"), "--model", "0"}, "m0\nq");
+    const RunResult r = run({"--rom", scratch.at("system.rom"), "--model", "0"}, "m0\nq");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("  0000  01 08 0F 16 1D 24 2B 32 39 40 47 4E 55 5C 63 6A   .....$+29@GNU\\cj\r\n"),
               std::string::npos)
@@ -251,7 +232,7 @@ TEST_F(OrvixDebug, BadInvocationsFailWithAMessage) {
         {{"--bin", bin_option, "--frames", "3"}, "unknown option '--frames'"},
     };
     for (const Case &c : cases) {
-        const Run r = run(c.args, "q");
+        const RunResult r = run(c.args, "q");
         std::string shown;
         for (const auto &a : c.args) shown += a + " ";
         EXPECT_EQ(r.status, 2) << shown;
