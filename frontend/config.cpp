@@ -109,18 +109,6 @@ uint8_t expansion_roms[EXPANSION_ROM_LAST + 1][CPC_BLOCK_SIZE];
     std::fputc('\n', stderr);
 }
 
-std::string with_trailing_slash(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
-
-bool has_zip_extension(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    return strcasecmp(path.c_str() + dot + 1, "zip") == 0;
-}
-
 void read_media_path(const char *key, MediaRecord &record) {
     std::string path;
     record.in_zip = read_config_path("file", key, path, start_dir, sizeof record.path - 1);
@@ -211,6 +199,18 @@ void separate_sections(const std::string &file_name) {
 }
 
 }  // namespace
+
+std::string with_trailing_slash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+bool has_zip_extension(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    return strcasecmp(path.c_str() + dot + 1, "zip") == 0;
+}
 
 std::string start_dir_file(const char *name) {
     if (start_dir.empty()) return name;

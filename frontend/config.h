@@ -94,6 +94,12 @@ int read_config_path(const char *section, const char *key, std::string &out, con
 // fit takes `def`.
 void read_config_file(const char *section, const char *key, char *out, size_t size, const char *def);
 
+// The path with one '/' at its end.
+std::string with_trailing_slash(std::string path);
+
+// The last component of the path ends in ".zip", in any case.
+bool has_zip_extension(const std::string &path);
+
 // An absolute, canonical form of a configured or typed path: '\' counts as a
 // separator, a leading "~" is $HOME, a relative path starts at start_dir, and
 // "." and ".." are resolved by name. No trailing '/' unless it is the root.

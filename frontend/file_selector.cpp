@@ -72,21 +72,9 @@ const char *file_row(int row) { return row >= 0 && row < file_total() ? name_lis
 
 bool has_marker(const char *name) { return std::strchr(name, '\\') != nullptr; }
 
-// The extension is what follows the last '.' behind the last separator.
-bool is_archive_name(const char *name) {
-    const char *dot = std::strrchr(name, '.');
-    if (!dot || std::strpbrk(dot, "/\\")) return false;
-    return strcasecmp(dot + 1, "zip") == 0;
-}
-
 void set_edit_text(const char *text) {
     std::snprintf(scratch_path, sizeof scratch_path, "%s", text);
     fs_name_edit->cursor = static_cast<int>(std::strlen(scratch_path));
-}
-
-std::string directory_form(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
 }
 
 // Scroll and selection within the list: the saved ones may come from a
@@ -142,7 +130,7 @@ void enter_directory(const char *entry) {
         if (!rec->in_zip) left += '\\';
     }
     if (rec->in_zip) path += '/';   // the archive becomes a level the "..\" takes off
-    const std::string dir = directory_form(canonical_path(path + entry));
+    const std::string dir = with_trailing_slash(canonical_path(path + entry));
     if (!path_fits(dir)) return;
     list_into(dir);
 
@@ -350,7 +338,7 @@ void file_selector_key(int key) {
 
 void file_list_select() {
     const char *name = file_row(fs_file_list->selection);
-    set_edit_text(name && !has_marker(name) && !is_archive_name(name) ? name : "");
+    set_edit_text(name && !has_marker(name) && !has_zip_extension(name) ? name : "");
     win_redraw_self(fs_name_edit->window);
 }
 
@@ -360,7 +348,7 @@ void file_list_activate() {
     if (!name) return;
     if (has_marker(name))
         enter_directory(name);
-    else if (!is_archive_name(name))
+    else if (!has_zip_extension(name))
         file_selector_ok();   // the selection put the name into the edit box
     else
         enter_archive(name);
@@ -369,7 +357,7 @@ void file_list_activate() {
 void drive_list_activate() {
     const int row = fs_drive_list->selection;
     if (row < 0 || row >= fs_drive_list->scroll_bar->total || !drive_list[row]) return;
-    const std::string dir = directory_form(canonical_path(drive_list[row]));
+    const std::string dir = with_trailing_slash(canonical_path(drive_list[row]));
     if (!path_fits(dir)) return;
     list_into(dir);
     fs_file_list->scroll_bar->position = 0;
