@@ -212,6 +212,8 @@ bool has_zip_extension(const std::string &path) {
     return strcasecmp(path.c_str() + dot + 1, "zip") == 0;
 }
 
+std::string config_file_path() { return start_dir_file(CONFIG_FILE_NAME); }
+
 std::string start_dir_file(const char *name) {
     if (start_dir.empty()) return name;
     return with_trailing_slash(start_dir) + name;
@@ -287,7 +289,7 @@ void read_config_file(const char *section, const char *key, char *out, size_t si
 }
 
 void load_config() {
-    set_config_file(start_dir_file(CONFIG_FILE_NAME).c_str());
+    set_config_file(config_file_path().c_str());
 
     read_config_path("file", "path_rom", rom_path, start_dir, STRING_PATH_MAX);
     read_media_path("path_snap", snapshot_media);
@@ -322,7 +324,7 @@ void load_config() {
 }
 
 void save_config(Window *file_selector) {
-    const std::string file_name = start_dir_file(CONFIG_FILE_NAME);
+    const std::string file_name = config_file_path();
     separate_sections(file_name);
     set_config_file(file_name.c_str());
     set_config_string("file", "path_rom", rom_path.c_str());

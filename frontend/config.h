@@ -29,6 +29,9 @@ extern std::string start_dir;
 // start_dir joined with a file name by exactly one '/'.
 std::string start_dir_file(const char *name);
 
+// "orvix.cfg" in start_dir: the file the configuration is read from and saved to.
+std::string config_file_path();
+
 // Where zip members are extracted before they are loaded (path_temp), and a
 // directory that is only kept and written back (path_sdump). Both end in '/'.
 extern std::string temp_path;

@@ -31,15 +31,12 @@ MenuNode *menu_bar = nullptr;
 
 namespace {
 
-constexpr char CONFIG_FILE[] = "orvix.cfg";
 constexpr int TICK_MS = 20;
 constexpr int DOUBLE_CLICK_MS = 250;
 
 // The library's own font, given back before the datafile holding ours goes.
 FONT *library_font = nullptr;
 RGB *resource_palette = nullptr;
-
-std::string config_file() { return start_dir_file(CONFIG_FILE); }
 
 std::string program_file() {
     char name[1024];
@@ -57,7 +54,7 @@ std::string display_failure() {
 
 std::string load_system_rom() {
     const std::string wanted = system_rom_file(cpc_model);
-    const std::string keys = " (set path_rom in [file] or CPC_model in [general] of " + config_file() + ")";
+    const std::string keys = " (set path_rom in [file] or CPC_model in [general] of " + config_file_path() + ")";
     const std::string path = find_file_nocase(wanted);
     std::FILE *f = path.empty() ? nullptr : media_open_regular(path.c_str());
     if (!f) return "cannot open the system ROM " + wanted + keys;
@@ -103,7 +100,7 @@ std::string set_graphics_mode() {
         const char *name = get_config_string("video", "gfx_driver", "auto");
         return "cannot set the " + std::to_string(res_x) + " x " + std::to_string(res_y) +
                " graphics mode with gfx_driver \"" + name + "\": " + allegro_error +
-               " (set gfx_driver, res_x and res_y in [video] of " + config_file() + ")";
+               " (set gfx_driver, res_x and res_y in [video] of " + config_file_path() + ")";
     }
     set_close_button_callback(frontend_close_button);
     set_display_switch_callback(SWITCH_OUT, frontend_focus_lost);
