@@ -29,7 +29,7 @@ void store_working_registers() {
 // Maskable interrupt, taken with iff1 set and a request pending. The machine
 // puts 0xFF on the bus, so mode 0 runs as RST 38h and mode 2 reads its vector
 // at I*256 + 0xFF.
-void accept_interrupt() {
+void z80_accept_interrupt() {
     count_r();
     z80_regs.iff1 = 0;
     z80_regs.iff2 = 0;
@@ -74,7 +74,7 @@ void ei_delay_and_interrupt() {
             z80_regs.iff2 = 4;
         }
         if (z80_int_request == 0 || z80_regs.iff1 == 0) return;
-        accept_interrupt();
+        z80_accept_interrupt();
         step_hook_or_overrun();
         video_update();
     }
