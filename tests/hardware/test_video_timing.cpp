@@ -374,6 +374,14 @@ TEST_F(VideoTiming, ResetStoresPresetsWithoutDerivingThem) {
     EXPECT_EQ(vsync_lines, 16u);
 }
 
+// Runs one character through the full step, which a waiting ink change
+// forces: rewriting the selected pen's own ink changes no colour.
+void full_step_of_one_character() {
+    if (!ga_ink_pending) z80_port_out(0x7F00, 0x40 | ((*ga_pen_ptr & 0xFF) - PALETTE_CPC_FIRST));
+    z80_cycles -= 4;
+    video_update();
+}
+
 // In mode 1, with the screen starting 16 characters short of the end of a
 // 2 KB page of RAM, so that the rows of the first character row run on from
 // the start of that page: updates of a few characters each draw the picture
@@ -388,12 +396,11 @@ TEST_F(VideoTiming, RunsReadARowThatWrapsWithinItsPageOfRam) {
         run_frame();
         for (uint32_t i = 0; !z80_stop; ++i) {
             if (full_steps) {
-                if (!ga_ink_pending) out(0x7F00, 0x40 | ((*ga_pen_ptr & 0xFF) - PALETTE_CPC_FIRST));
-                z80_cycles -= 4;
+                full_step_of_one_character();
             } else {
                 z80_cycles -= static_cast<int32_t>(4 * (1 + i % 5));
+                video_update();
             }
-            video_update();
         }
         pictures[full_steps] = bitmap;
     }
@@ -414,9 +421,7 @@ TimingState timing_state() {
 
 // The video update runs characters in whole runs wherever it can. Whatever
 // the registers do between updates and however the balance is split, the
-// state and the picture must be those of the full step of each character,
-// which an ink change forces (rewriting the selected pen's own ink changes
-// no colour).
+// state and the picture must be those of the full step of each character.
 TEST_F(VideoTiming, RunsOfCharactersMatchTheFullStepOfEachCharacter) {
     struct Write {
         uint32_t chars;   // characters run before it
@@ -476,11 +481,7 @@ TEST_F(VideoTiming, RunsOfCharactersMatchTheFullStepOfEachCharacter) {
             };
             for (const Write &w : script) {
                 if (w.chars && full_steps) {
-                    for (uint32_t i = 0; i < w.chars; ++i) {
-                        if (!ga_ink_pending) out(0x7F00, 0x40 | ((*ga_pen_ptr & 0xFF) - PALETTE_CPC_FIRST));
-                        z80_cycles -= 4;
-                        video_update();
-                    }
+                    for (uint32_t i = 0; i < w.chars; ++i) full_step_of_one_character();
                 } else if (w.chars) {
                     z80_cycles -= static_cast<int32_t>(4 * w.chars);
                     video_update();
