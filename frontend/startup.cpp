@@ -86,10 +86,21 @@ void install_drivers() {
         joy_type_id = 0;
         joy_config = 0;
     }
-    if (install_sound_driver() == 0 && digi_card != DIGI_NONE)
+    if (install_sound_driver() == 0 && digi_card != DIGI_NONE) {
         init_sound_buffer();
-    else
-        emulate_AY = 0;
+        return;
+    }
+    emulate_AY = 0;
+    // "none" asked for silence; anything else was meant to play.
+    if (sound_driver_id == DIGI_NONE) return;
+    const char *name = "?";
+    for (const DriverNameEntry &row : sound_driver_names)
+        if (row.id == sound_driver_id) {
+            name = row.name;
+            break;
+        }
+    std::fprintf(stderr, "orvix: sound is off: sound_driver \"%s\" found no sound device to play on (%s)\n", name,
+                 allegro_error[0] ? allegro_error : "no driver answered");
 }
 
 std::string set_graphics_mode() {

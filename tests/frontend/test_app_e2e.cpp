@@ -108,6 +108,14 @@ protected:
         ASSERT_TRUE(app::wait_until([&] { return frame_count(x.shot()) >= 1; })) << "no frame count";
     }
 
+    // What the program itself printed, without the libraries' lines.
+    std::vector<std::string> our_lines() const {
+        std::vector<std::string> ours;
+        for (const std::string &line : run.stderr_lines())
+            if (line.rfind("orvix: ", 0) == 0) ours.push_back(line);
+        return ours;
+    }
+
     std::string stderr_text() const {
         std::string t;
         for (const std::string &l : run.stderr_lines()) t += l + "\n";
@@ -351,6 +359,34 @@ TEST_F(App, ToneReachesTheSoundOutputAtItsPitch) {
     const double hz = rate / app::tone_period(samples);
     EXPECT_NEAR(hz, 440.0, 440.0 * 0.02) << "rate " << rate << ", " << channels << " channels";
     exit_with_f10();
+    EXPECT_TRUE(our_lines().empty()) << stderr_text();
+}
+
+TEST_F(App, WithoutASoundDeviceOneLineSaysThatSoundIsOffAndTheProgramRuns) {
+    // A device that is nowhere, whatever the machine has.
+    std::ofstream(dir.at(".asoundrc")) << "pcm.!default { type hw; card 99 }\n";
+    const struct {
+        const char *config;
+        const char *driver;   // null: no line
+    } cases[] = {
+        {"[sound]\nemulate_AY = 1\n", "\"auto\""},
+        {"[sound]\nemulate_AY = 1\nsound_driver = ALSA\n", "\"alsa\""},
+        {"[sound]\nemulate_AY = 1\nsound_driver = none\n", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.config);
+        write_config(c.config);
+        start_program();
+        exit_with_f10();
+        const std::vector<std::string> ours = our_lines();
+        if (!c.driver) {
+            EXPECT_TRUE(ours.empty()) << stderr_text();
+            continue;
+        }
+        ASSERT_EQ(ours.size(), 1u) << stderr_text();
+        EXPECT_EQ(ours[0].rfind("orvix: sound is off: sound_driver ", 0), 0u) << ours[0];
+        EXPECT_NE(ours[0].find(c.driver), std::string::npos) << ours[0];
+    }
 }
 
 TEST_F(App, CloseButtonEndsTheProgramAsExitDoes) {
@@ -392,9 +428,11 @@ TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfig
         env.push_back(c.display ? "DISPLAY=" + x.display() : "DISPLAY");
         ASSERT_TRUE(run.start(c.program, dir.path, env));
         EXPECT_EQ(run.wait(), 1);
+        // Sound is installed before the graphics mode, and there may be no
+        // device to play on: that line is not the failure.
         std::vector<std::string> ours;
-        for (const std::string &line : run.stderr_lines())
-            if (line.rfind("orvix: ", 0) == 0) ours.push_back(line);
+        for (const std::string &line : our_lines())
+            if (line.rfind("orvix: sound is off", 0) != 0) ours.push_back(line);
         ASSERT_EQ(ours.size(), 1u) << stderr_text();
         for (const std::string &e : c.expected) EXPECT_NE(ours[0].find(e), std::string::npos) << ours[0];
         EXPECT_EQ(contents_of(dir.at("orvix.cfg")), c.config ? c.config : "") << "the configuration as it was";
