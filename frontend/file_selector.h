@@ -12,8 +12,9 @@
 //
 // The commands around it (menus.cpp) silence the sound and set
 // show_zip_files before run_file_selector, and resynchronise the sound and,
-// once a disc loaded, set the drive's Access Side 2 item after it. Its modal loop is the
-// dialogs' (run_modal, dialogs.h); it releases every CPC key when it closes.
+// once a disc loaded, set the drive's Access Side 2 item after it. Its modal
+// loop is the dialogs' (run_modal, dialogs.h); it releases every CPC key when
+// it closes.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +88,7 @@ void drive_list_activate();
 bool load_chosen_file(MediaRecord *rec, DiskDrive *drive);
 
 // Start-up: the disks the configuration names, into drive A and then drive B;
-// a disk that does not load leaves its drive empty, silently. In an archive
-// the first member whose name begins with the configured one is taken.
+// a disk that does not load leaves its drive empty, silently, and still
+// named in its record, for the next start. In an archive the first member
+// whose name begins with the configured one is taken.
 void load_configured_disks();

@@ -4,6 +4,7 @@
 // Every test ends with the tree as it was: nothing written outside the
 // temporary folder, no real file changed, no temporary file left.
 #include <allegro.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,7 @@ protected:
         dir(games + "ADVENTURE");
         dir(games + "ADVENTURE2");   // sorts before ADVENTURE\ ('2' before '\')
         file(games + "ADVENTURE2/BAD2.DSK", Bytes(300, 'y'));
+        ASSERT_EQ(mkfifo(at(games + "PIPE").c_str(), 0600), 0);   // no writer ever comes
         file(games + "GAME.DSK", disk(0x11));
         file(games + "SIDES2.DSK", disk(0x13, 2));
         file(games + "BAD.DSK", Bytes(300, 'x'));
@@ -396,6 +398,13 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
          [&] {
              EXPECT_EQ(first_byte(drive_a), 0x32);
              expect_record(drive_a_media, "GAMES/TWO.ZIP", 1, "Side2.dsk");
+         }},
+        {"a typed name that is a FIFO: refused at once, the disc stays", menu_insert_disk_a, "GAMES/",
+         [&] { insert_before(drive_a_media, "GAMES/", "GAME.DSK", false); },
+         [] { into_edit_box(), type("PIPE"), act(file_selector_ok); }, {kNotFound},
+         [&] {
+             EXPECT_EQ(first_byte(drive_a), 0x11);
+             expect_record(drive_a_media, "GAMES/", 0, "GAME.DSK");
          }},
         {"a typed name that is not there", menu_insert_disk_a, "GAMES/", [] {},
          [] { into_edit_box(), type("NOSUCH"), act(file_selector_ok); }, {kNotFound},
