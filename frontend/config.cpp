@@ -140,6 +140,9 @@ int32_t read_checked_int(const char *section, const char *key, int32_t def, Vali
     return replacement;
 }
 
+// A ROM that is missing or short is left out, with a line saying so: padded
+// with zeros, a short one would be entered by the firmware at boot and hang
+// it, and a missing one would leave, say, the disc system out unnoticed.
 void load_expansion_roms() {
     for (int n = EXPANSION_ROM_FIRST; n <= EXPANSION_ROM_LAST; ++n) {
         char key[16];
@@ -147,12 +150,22 @@ void load_expansion_roms() {
         const char *name = get_config_string("expansion", key, nullptr);
         if (!name) continue;
         while (*name == '/') ++name;
-        const std::string path = find_file_nocase(with_trailing_slash(rom_path) + name);
-        std::FILE *f = path.empty() ? nullptr : media_open_regular(path.c_str());
-        if (!f) continue;
-        std::memset(expansion_roms[n], 0, CPC_BLOCK_SIZE);
-        (void)std::fread(expansion_roms[n], 1, CPC_BLOCK_SIZE, f);   // a short file stays zero-padded
+        const std::string wanted = with_trailing_slash(rom_path) + name;
+        const std::string found = find_file_nocase(wanted);
+        const std::string &path = found.empty() ? wanted : found;
+        rom_slots[n] = nullptr;
+        std::FILE *f = media_open_regular(path.c_str());
+        if (!f) {
+            config_note("expansion", key, "cannot open %s as a ROM file; ROM %d is left out", path.c_str(), n);
+            continue;
+        }
+        const size_t got = std::fread(expansion_roms[n], 1, CPC_BLOCK_SIZE, f);   // a longer file: its first 16 KB
         std::fclose(f);
+        if (got < CPC_BLOCK_SIZE) {
+            config_note("expansion", key, "%s holds %zu bytes, not %zu; ROM %d is left out", path.c_str(), got,
+                        size_t{CPC_BLOCK_SIZE}, n);
+            continue;
+        }
         rom_slots[n] = expansion_roms[n];
     }
 }

@@ -63,9 +63,11 @@ extern const std::array<DriverNameEntry, SOUND_DRIVER_NAME_COUNT> sound_driver_n
 
 // Makes "orvix.cfg" in start_dir the library's configuration and fills every
 // setting, the media records' path, in_zip and file_name, rom_path and the
-// expansion ROM slots 2-15 (16 KB images; a file that cannot be opened leaves
-// its slot as it was). Call it once the library is installed and before the
-// system ROM is loaded (system_rom_file(cpc_model) then names it).
+// expansion ROM slots 2-15 (16 KB images; a file that cannot be opened, is
+// not a regular file or holds less than 16 KB leaves its slot empty, with one
+// line on stderr naming the key and the file). Call it once the library is
+// installed and before the system ROM is loaded (system_rom_file(cpc_model)
+// then names it).
 //
 // Missing keys take their defaults; a missing file is not an error. Values
 // the system cannot use are replaced, each with one line on stderr naming the

@@ -365,7 +365,7 @@ void drive_list_activate() {
     repaint_listing();
 }
 
-void load_chosen_file(MediaRecord *rec, DiskDrive *drive) {
+bool load_chosen_file(MediaRecord *rec, DiskDrive *drive) {
     Window *parent = desktop ? desktop->window : nullptr;
     snapshot_rom_wanted.clear();
     int code = 0;
@@ -374,14 +374,14 @@ void load_chosen_file(MediaRecord *rec, DiskDrive *drive) {
     } else {
         // The member is the selected row; "..\" or a row beyond the list is none.
         ZipListEntry e;
-        if (!zip_list_entry(rec->selection, e)) return;
+        if (!zip_list_entry(rec->selection, e)) return false;
         switch (load_member(rec->path, rec->selection, drive, &code)) {
         case MemberLoad::loaded: break;
         case MemberLoad::no_temp_file:
             std::fprintf(stderr, "orvix: cannot create a temporary file in %s or the system's temporary folder\n",
                          temp_path.c_str());
             alert(&no_temp_file, parent);
-            return;
+            return false;
         case MemberLoad::not_extracted:
             // Reported as what it is to the user: a file that does not load.
             code = drive ? ERR_DSK_INVALID : ERR_SNA_INVALID;
@@ -389,6 +389,7 @@ void load_chosen_file(MediaRecord *rec, DiskDrive *drive) {
         }
     }
     if (code != 0) report_load_error(code, parent);
+    return code == 0;
 }
 
 void load_configured_disks() {

@@ -11,9 +11,10 @@
 // The list marks directories with a trailing '\'; host paths use '/'.
 //
 // The commands around it (menus.cpp) silence the sound and set
-// show_zip_files before run_file_selector, and resynchronise the sound and
-// set the drive's Access Side 2 item after it. Its modal loop is the
-// dialogs' (run_modal, dialogs.h); it releases every CPC key when it closes.
+// show_zip_files before run_file_selector, and resynchronise the sound and,
+// once a disc loaded, set the drive's Access Side 2 item after it. Its modal
+// loop is the dialogs' (run_modal, dialogs.h); it releases every CPC key when
+// it closes.
 #pragma once
 
 #include <cstdint>
@@ -82,10 +83,12 @@ void drive_list_activate();
 
 // Loads the file rec names (its path and file_name, or the selected member of
 // the archive rec's path names): into drive, or as a snapshot when drive is
-// null; a failure is shown in the message box. Between frames only.
-void load_chosen_file(MediaRecord *rec, DiskDrive *drive);
+// null; a failure is shown in the message box. True when it loaded; else the
+// drive, or the machine, is as it was. Between frames only.
+bool load_chosen_file(MediaRecord *rec, DiskDrive *drive);
 
 // Start-up: the disks the configuration names, into drive A and then drive B;
-// a disk that does not load leaves its drive empty, silently. In an archive
-// the first member whose name begins with the configured one is taken.
+// a disk that does not load leaves its drive empty, silently, and still
+// named in its record, for the next start. In an archive the first member
+// whose name begins with the configured one is taken.
 void load_configured_disks();

@@ -41,13 +41,20 @@ constexpr int32_t SIDE2_DISABLED = MENU_TOGGLE | MENU_DISABLED;
 
 Window *desktop_window() { return desktop ? desktop->window : nullptr; }
 
+// An image that does not load changes nothing: the disc stays in the drive
+// on its side, and the record goes back to where it was, so that the
+// configuration still names that disc (its folder as well as its name).
 void insert_disk(const char *dialog_title, MediaRecord &media, DiskDrive &drive, MenuItem &side2) {
     silence_sound_buffer();
     show_zip_files = -1;
+    const MediaRecord before = media;
     if (run_file_selector(desktop_window(), dialog_title, &media) == 1) {
-        load_chosen_file(&media, &drive);
-        set_side2_item(side2, drive);
-        drive.access_side2 = 0;
+        if (load_chosen_file(&media, &drive)) {
+            set_side2_item(side2, drive);
+            drive.access_side2 = 0;
+        } else {
+            media = before;
+        }
     }
     resync_sound_buffer();
 }

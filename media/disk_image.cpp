@@ -12,6 +12,11 @@ DiskTrackEntry drive_b_track_table[DISK_TRACK_ENTRIES];
 namespace {
 uint8_t drive_a_track_data[DISK_TRACK_BUFFER_SIZE];
 uint8_t drive_b_track_data[DISK_TRACK_BUFFER_SIZE];
+// Where an image is read before it replaces the disc in a drive: an image
+// that turns out broken half-way must not have overwritten the disc, which
+// may hold the user's unsaved work. One for both drives, as loads come one at
+// a time between frames.
+uint8_t incoming_track_data[DISK_TRACK_BUFFER_SIZE];
 }  // namespace
 
 DiskDrive drive_a = {drive_a_track_table, drive_a_track_data, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -33,9 +38,8 @@ struct ParsedImage {
     uint32_t tracks, sides, weak_sectors, data_end;
 };
 
-// Reads the whole image, writing tracks into the drive's buffer, but none of
-// the drive's fields: they change only when everything was read.
-int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
+// Reads the whole image into incoming_track_data, its table pointing there.
+int parse_image(std::FILE *file, ParsedImage &image) {
     uint8_t *info = work_buffer;
     if (std::fread(info, 1, 256, file) != 256) return ERR_DSK_INVALID;
     bool extended;
@@ -75,7 +79,7 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
         const uint32_t n = track_info[0x15];
         if (n > DISK_MAX_SECTORS) return ERR_DSK_SECTORS;
 
-        uint8_t *base = drive.track_data + cursor;
+        uint8_t *base = incoming_track_data + cursor;
         DiskTrack *track = new (base) DiskTrack();
         put_le32(track->sector_count, n);
         uint64_t address = cursor + DISK_TRACK_HEADER;
@@ -106,24 +110,22 @@ int parse_image(std::FILE *file, const DiskDrive &drive, ParsedImage &image) {
     return 0;
 }
 
-// What every failed load leaves: an empty single-sided drive.
-void empty_drive(DiskDrive *drive) {
-    std::memset(drive->track_table, 0, sizeof(DiskTrackEntry) * DISK_TRACK_ENTRIES);
-    drive->tracks = 0;
-    drive->last_side = 0;
-}
-
 }  // namespace
 
+// The drive is changed only once the whole image was read: a failure leaves
+// its disc, and the controller's view of it, as they were.
 int load_disk_image_in(std::FILE *file, DiskDrive *drive) {
     static ParsedImage image;
-    const int code = parse_image(file, *drive, image);
-    ++drive->generation;
-    if (code != 0) {
-        empty_drive(drive);
-        return code;
+    const int code = parse_image(file, image);
+    if (code != 0) return code;
+    std::memcpy(drive->track_data, incoming_track_data, image.data_end);
+    for (unsigned i = 0; i < DISK_TRACK_ENTRIES; ++i) {
+        DiskTrack *t = image.table[i].track;
+        const size_t offset = t ? reinterpret_cast<uint8_t *>(t) - incoming_track_data : 0;
+        drive->track_table[i] = {t ? reinterpret_cast<DiskTrack *>(drive->track_data + offset) : nullptr,
+                                 image.table[i].slot_size};
     }
-    std::memcpy(drive->track_table, image.table, sizeof image.table);
+    ++drive->generation;
     drive->tracks = image.tracks;
     drive->last_side = image.sides - 1;
     drive->weak_sectors = image.weak_sectors;
@@ -135,11 +137,7 @@ int load_disk_image_in(std::FILE *file, DiskDrive *drive) {
 
 int load_disk_image(const char *path, DiskDrive *drive) {
     media_file = media_open_regular(path);
-    if (!media_file) {
-        ++drive->generation;
-        empty_drive(drive);
-        return ERR_FILE_NOT_FOUND;
-    }
+    if (!media_file) return ERR_FILE_NOT_FOUND;
     const int code = load_disk_image_in(media_file, drive);
     std::fclose(media_file);
     media_file = nullptr;

@@ -77,7 +77,8 @@ inline uint32_t disk_track_offset(const DiskDrive &d, const DiskTrack *t) {
 
 // Reads the image at `path` into `drive`: 0, or 1 (cannot be opened, or not a
 // regular file), ERR_DSK_INVALID, ERR_DSK_SIDES, ERR_DSK_SECTORS (also for an
-// image too large for the track buffer). A failure leaves the drive empty.
+// image too large for the track buffer). A failure leaves the drive as it
+// was, with its disc and the changes written to it.
 int load_disk_image(const char *path, DiskDrive *drive);
 
 // The same on an open stream, read from its current position.

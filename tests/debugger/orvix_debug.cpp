@@ -57,11 +57,14 @@ int main(int argc, char **argv) {
     tool::MachineHost host;
     tool::set_up_machine(s, host, 22050);
     if (!s.bin.empty()) {
-        const std::vector<uint8_t> data = tool::read_file(s.bin, "binary");
-        if (s.bin_address + data.size() > 0x10000) {
+        // What fits from the address to the end of the 64 KB, and no more.
+        const size_t room = 0x10000 - s.bin_address;
+        uint64_t size = 0;
+        const std::vector<uint8_t> data = tool::read_file(s.bin, "binary", room, &size);
+        if (size > room) {
             char at[8];
             std::snprintf(at, sizeof at, "%04X", s.bin_address);
-            fail("binary " + tool::quoted(s.bin) + " holds " + std::to_string(data.size()) + " bytes, more than fit from " +
+            fail("binary " + tool::quoted(s.bin) + " holds " + std::to_string(size) + " bytes, more than fit from " +
                  at + " to FFFF");
         }
         // Through the write map, as the Z80 would store it.

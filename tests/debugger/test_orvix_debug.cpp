@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -217,9 +218,12 @@ TEST_F(OrvixDebug, ShowsTheSystemRomWhereItIsPagedIn) {
 
 TEST_F(OrvixDebug, BadInvocationsFailWithAMessage) {
     const std::string bin = scratch.at("loop.bin");
+    // Neither waited on nor read: a FIFO without a writer, an endless device.
+    const std::string fifo = scratch.at("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
-        const char *message;
+        std::string message;
     } cases[] = {
         {{}, "--rom FILE or --bin ADDR=FILE is required"},
         {{"--bin", "8000"}, "--bin wants ADDR=FILE"},
@@ -230,9 +234,19 @@ TEST_F(OrvixDebug, BadInvocationsFailWithAMessage) {
         {{"--bin", "FFFC=" + bin}, "holds 6 bytes, more than fit from FFFC to FFFF"},
         {{"--bin", bin_option, "--model", "3"}, "--model wants a number from 0 to 2"},
         {{"--bin", bin_option, "--frames", "3"}, "unknown option '--frames'"},
+        {{"--bin", "8000=" + fifo}, "binary '" + fifo + "' is not a regular file"},
+        {{"--bin", "0=/dev/zero"}, "binary '/dev/zero' is not a regular file"},
+        {{"--bin", "0=" + scratch.path}, "binary '" + scratch.path + "' is not a regular file"},
+        {{"--rom", fifo}, "system ROM '" + fifo + "' is not a regular file"},
+        {{"--bin", bin_option, "--upper", "7=/dev/zero"}, "expansion ROM '/dev/zero' is not a regular file"},
+        {{"--bin", bin_option, "--disk-a", fifo}, "disk image '" + fifo + "' is not a regular file"},
+        {{"--bin", bin_option, "--sna", fifo}, "snapshot '" + fifo + "' is not a regular file"},
     };
     for (const Case &c : cases) {
-        const RunResult r = run(c.args, "q");
+        std::vector<std::string> args = {"60", ORVIX_DEBUG};   // under a time limit, lest a case block
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string input = "q";
+        const RunResult r = run_program("timeout", args, scratch.path, &input);
         std::string shown;
         for (const auto &a : c.args) shown += a + " ";
         EXPECT_EQ(r.status, 2) << shown;

@@ -451,7 +451,7 @@ constexpr int kAlertX = 220, kAlertY = 193;
 constexpr int kAbortX = kAlertX + 2 + 70 + 28, kAbortY = kAlertY + 2 + 93 - 24 + 8;
 
 // The ROM's cell rows of the disc probe.
-constexpr int kRowFirstByte = 13, kRowSector = 14, kRowSt0 = 15;
+constexpr int kRowFirstByte = 13, kRowSector = 14, kRowSt0 = 15, kRowReads = 17;
 constexpr int kNoDisc = 0x48, kReadToTheSectorsEnd = 0x40;
 
 int disc_row(const Shot &s, int row) { return cell_byte(s, kPictureX, kPictureY, row); }
@@ -523,7 +523,7 @@ protected:
     }
 };
 
-TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndReportsACorruptOne) {
+TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndACorruptOneLeavesItInTheDrive) {
     std::filesystem::create_directory(dir.at("disks"));
     ASSERT_TRUE(write_file(dir.at("disks/GAME.DSK"), disk_image(0xA5)));
     ASSERT_TRUE(write_file(dir.at("disks/BAD.DSK"), Bytes(1000, 'x')));
@@ -556,7 +556,9 @@ TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndReportsACorruptOne) {
     EXPECT_TRUE(rom_reads(0xA5)) << "the ROM reads the disc";
 
     // Back where it was left; BAD.DSK is refused with a message that
-    // "Abort" closes, and the drive is empty.
+    // "Abort" closes, and the disc in the drive stays: the ROM, reading it
+    // again and again, is served GAME.DSK's sector, and the configuration
+    // written at F10 names GAME.DSK.
     open_selector("F6");
     ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2 && row_has_text(s, 1); }));
     ASSERT_TRUE(x.hold_key("Up"));   // the type-ahead searches only down from GAME.DSK
@@ -564,8 +566,17 @@ TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndReportsACorruptOne) {
     ASSERT_TRUE(x.hold_key("Return"));
     ASSERT_TRUE(screen_shows(alert_open)) << "the message box";
     EXPECT_TRUE(click_until(kAbortX, kAbortY, [](const Shot &s) { return !alert_open(s); })) << "Abort closes it";
-    EXPECT_TRUE(screen_shows([](const Shot &s) { return disc_row(s, kRowSt0) == kNoDisc; })) << "no disc";
+    const int reads = disc_row(x.shot(), kRowReads);
+    ASSERT_GE(reads, 0);
+    EXPECT_TRUE(screen_shows([&](const Shot &s) {
+        const int n = disc_row(s, kRowReads);
+        return n >= 0 && uint8_t(n - reads) >= 2;
+    })) << "read again since";
+    EXPECT_TRUE(rom_reads(0xA5)) << "the first disc is still served";
     exit_with_f10();
+    const std::string cfg = contents_of(dir.at("orvix.cfg"));
+    EXPECT_NE(cfg.find("drvA_file = GAME.DSK\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("path_driveA = " + dir.at("disks") + "/\n"), std::string::npos) << cfg;
 }
 
 TEST_F(AppMedia, LoadSnapshotPutsTheSavedProgramBackAndItRunsOn) {

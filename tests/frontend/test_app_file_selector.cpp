@@ -4,6 +4,7 @@
 // Every test ends with the tree as it was: nothing written outside the
 // temporary folder, no real file changed, no temporary file left.
 #include <allegro.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,8 @@ protected:
         for (int i = 0; i < 20; ++i) dir(games + "A" + (i < 10 ? "0" : "") + std::to_string(i));
         dir(games + "ADVENTURE");
         dir(games + "ADVENTURE2");   // sorts before ADVENTURE\ ('2' before '\')
+        file(games + "ADVENTURE2/BAD2.DSK", Bytes(300, 'y'));
+        ASSERT_EQ(mkfifo(at(games + "PIPE").c_str(), 0600), 0);   // no writer ever comes
         file(games + "GAME.DSK", disk(0x11));
         file(games + "SIDES2.DSK", disk(0x13, 2));
         file(games + "BAD.DSK", Bytes(300, 'x'));
@@ -152,6 +155,27 @@ protected:
     }
 
     static void enter() { key(KEY_ENTER, 13); }
+
+    // The disc `name` of `rel` in the record's drive, as Insert Disk leaves
+    // it, on its second side when `side2`.
+    void insert_before(MediaRecord &rec, const std::string &rel, const char *name, bool side2) {
+        const bool a = &rec == &drive_a_media;
+        DiskDrive &drive = a ? drive_a : drive_b;
+        MenuItem &item = a ? side2_item_a() : side2_item_b();
+        place(rec, rel, 0, 0, 0, name);
+        ASSERT_EQ(load_disk_image((at(rel) + name).c_str(), &drive), 0);
+        set_side2_item(item, drive);
+        if (side2) {
+            item.flags |= MENU_CHECKED;
+            drive.access_side2 = 1;
+        }
+    }
+
+    void expect_record(const MediaRecord &rec, const std::string &rel, int in_zip, const char *name) const {
+        EXPECT_EQ(std::string(rec.path), at(rel));
+        EXPECT_EQ(rec.in_zip, in_zip);
+        EXPECT_STREQ(rec.file_name, name);
+    }
     // The mouse over the edit box: it takes the keys.
     static void into_edit_box() {
         act([] {
@@ -324,12 +348,16 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
              EXPECT_EQ(side2_item_a().flags, MENU_TOGGLE);
              EXPECT_EQ(drive_a.access_side2, 0u);
          }},
-        {"a corrupt image: its message, the drive empty, Access Side 2 disabled", menu_insert_disk_a, "GAMES/",
-         [] { load_disk_image((std::string(drive_a_media.path) + "SIDES2.DSK").c_str(), &drive_a); },
-         [] { type("BAD"), enter(); }, {kDiskCorrupt},
-         [] {
-             EXPECT_EQ(drive_a.tracks, 0u);
-             EXPECT_EQ(side2_item_a().flags, MENU_TOGGLE | MENU_DISABLED);
+        {"a corrupt image, from another folder, over a disc on its second side: its message, and the disc, its "
+         "side, its item and the record that names it as they were",
+         menu_insert_disk_a, "GAMES/",
+         [&] { insert_before(drive_a_media, "GAMES/", "SIDES2.DSK", true); },
+         [] { type("ADVENTURE2"), enter(), type("B"), enter(); }, {kDiskCorrupt},
+         [&] {
+             EXPECT_EQ(first_byte(drive_a), 0x13);
+             EXPECT_EQ(drive_a.access_side2, 1u);
+             EXPECT_EQ(side2_item_a().flags, MENU_TOGGLE | MENU_CHECKED);
+             expect_record(drive_a_media, "GAMES/", 0, "SIDES2.DSK");
          }},
         {"drive B, from an archive's only member", menu_insert_disk_b, "GAMES/", [] {},
          [] { type("ONE"), enter(); }, {},
@@ -351,12 +379,39 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
              EXPECT_EQ(first_byte(drive_a), 0x41);
              EXPECT_STREQ(drive_a_media.file_name, "../../evil.dsk");
          }},
-        {"a member that does not extract: the disk message, the disc in the drive stays", menu_insert_disk_a,
-         "GAMES/", [] { load_disk_image((std::string(drive_a_media.path) + "GAME.DSK").c_str(), &drive_a); },
-         [] { type("CORRUPT"), enter(); }, {kDiskCorrupt}, [] { EXPECT_EQ(first_byte(drive_a), 0x11); }},
+        {"a member that does not extract: the disk message, the disc and the record that names it stay",
+         menu_insert_disk_b, "GAMES/", [&] { insert_before(drive_b_media, "GAMES/", "X1.DSK", false); },
+         [] { type("CORRUPT"), enter(); }, {kDiskCorrupt},
+         [&] {
+             EXPECT_EQ(first_byte(drive_b), 0x70);
+             EXPECT_EQ(side2_item_b().flags, MENU_TOGGLE | MENU_DISABLED);
+             expect_record(drive_b_media, "GAMES/", 0, "X1.DSK");
+         }},
+        {"a disc in an archive stays when an image of its archive does not load", menu_insert_disk_a, "GAMES/",
+         [&] {
+             type("TWO"), enter(), type("S"), enter();
+             menu_insert_disk_a();
+             ASSERT_EQ(first_byte(drive_a), 0x32);
+             ASSERT_TRUE(alerts().empty());
+         },
+         [] { key(KEY_HOME), key(KEY_DOWN), enter(), key(KEY_HOME), type("BAD"), enter(); }, {kDiskCorrupt},
+         [&] {
+             EXPECT_EQ(first_byte(drive_a), 0x32);
+             expect_record(drive_a_media, "GAMES/TWO.ZIP", 1, "Side2.dsk");
+         }},
+        {"a typed name that is a FIFO: refused at once, the disc stays", menu_insert_disk_a, "GAMES/",
+         [&] { insert_before(drive_a_media, "GAMES/", "GAME.DSK", false); },
+         [] { into_edit_box(), type("PIPE"), act(file_selector_ok); }, {kNotFound},
+         [&] {
+             EXPECT_EQ(first_byte(drive_a), 0x11);
+             expect_record(drive_a_media, "GAMES/", 0, "GAME.DSK");
+         }},
         {"a typed name that is not there", menu_insert_disk_a, "GAMES/", [] {},
          [] { into_edit_box(), type("NOSUCH"), act(file_selector_ok); }, {kNotFound},
-         [] { EXPECT_EQ(drive_a.tracks, 0u); }},
+         [] {
+             EXPECT_EQ(drive_a.tracks, 0u);
+             EXPECT_STREQ(drive_a_media.file_name, "");
+         }},
         {"no folder takes a temporary file: its message, nothing loaded", menu_insert_disk_a, "GAMES/",
          [] {
              temp_path = "/nonexistent/";
@@ -486,6 +541,9 @@ TEST_F(FileSelector, StartUpPutsTheConfiguredDisksIntoTheirDrives) {
         EXPECT_EQ(first_byte(drive_a), c.a_byte);
         EXPECT_EQ(first_byte(drive_b), c.b_byte);
         EXPECT_EQ(side2_item_b().flags, c.b_byte == 0x13 ? MENU_TOGGLE : MENU_TOGGLE | MENU_DISABLED);
+        // Also a disk that does not load stays named, for the next start.
+        expect_record(drive_a_media, c.a_path, c.a_zip, c.a_name);
+        expect_record(drive_b_media, c.b_path, c.b_zip, c.b_name);
         EXPECT_TRUE(alerts().empty()) << "start-up shows nothing";
         EXPECT_EQ(files(), before);
     }

@@ -42,7 +42,9 @@ struct ConfigCase {
     const char *text;   // null: no file
     std::function<void(const std::string &sd)> files;
     std::function<void(const std::string &sd)> check;
-    std::vector<const char *> noted;   // the keys of the stderr lines, in order
+    // The keys of the stderr lines, in order, each perhaps with the start of
+    // its text ("$SD" for the start directory).
+    std::vector<const char *> noted;
 };
 
 const std::vector<ConfigCase> &config_cases() {
@@ -159,30 +161,33 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(sound_driver_id, DIGI_AUTODETECT);
          },
          {"joy_type", "gfx_driver", "sound_driver"}},
-        {"expansion ROMs",
+        {"expansion ROMs: a missing, short or irregular file is left out with a line naming it",
          "[file]\npath_rom = roms\n[expansion]\nrom_07 = seven.rom\nrom_03 = short.rom\nrom_04 = long.rom\n"
          "rom_09 = AMSDOS.ROM\nrom_05 = missing.rom\nrom_10 = adir\nrom_15 = /seven.rom\n"
+         "rom_11 = almost.rom\nrom_12 = pipe.rom\nrom_13 = zero.rom\n"
          "rom_00 = seven.rom\nrom_01 = seven.rom\nrom_16 = seven.rom\n",
          [](const std::string &sd) {
              make_dir(sd + "/roms/adir");
              write_file(sd + "/roms/seven.rom", pattern(16384, 7));
              write_file(sd + "/roms/short.rom", pattern(100, 3));
+             write_file(sd + "/roms/almost.rom", pattern(16383, 5));
              write_file(sd + "/roms/long.rom", pattern(20000, 4));
              write_file(sd + "/roms/amsdos.rom", pattern(16384, 9));
+             ASSERT_EQ(mkfifo((sd + "/roms/pipe.rom").c_str(), 0600), 0);
+             ASSERT_EQ(symlink("/dev/zero", (sd + "/roms/zero.rom").c_str()), 0);
          },
          [](const std::string &) {
              auto slot = [](int n) { return rom_slots[n] ? Bytes(rom_slots[n], rom_slots[n] + 16384) : Bytes(); };
              EXPECT_EQ(slot(7), pattern(16384, 7));
-             Bytes padded = pattern(100, 3);
-             padded.resize(16384);
-             EXPECT_EQ(slot(3), padded);
              const Bytes long_rom = pattern(20000, 4);
              EXPECT_EQ(slot(4), Bytes(long_rom.begin(), long_rom.begin() + 16384));
              EXPECT_EQ(slot(9), pattern(16384, 9));
              EXPECT_EQ(slot(15), pattern(16384, 7));
-             for (int n : {0, 1, 2, 5, 6, 8, 10, 16}) EXPECT_EQ(rom_slots[n], nullptr) << n;
+             for (int n : {0, 1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 16}) EXPECT_EQ(rom_slots[n], nullptr) << n;
          },
-         {}},
+         {"rom_03: $SD/roms/short.rom holds 100 bytes", "rom_05: cannot open $SD/roms/missing.rom",
+          "rom_10: cannot open $SD/roms/adir", "rom_11: $SD/roms/almost.rom holds 16383 bytes",
+          "rom_12: cannot open $SD/roms/pipe.rom", "rom_13: cannot open $SD/roms/zero.rom"}},
         {"numbers in every base",
          "[file]\nfs_entries = 0x10\nfs_width = 0400\nfs_x = -5\nfs_y = 12\n[video]\nres_x = 0x280\nres_y = 010\n"
          "double_x = 1\ndouble_y = 3\n50hz_refresh = 1\n[sound]\nemulate_AY = 1\n[general]\njoy_config = 3\n",
@@ -269,7 +274,11 @@ TEST_F(Config, EveryKeyDefaultAndReplacement) {
         const std::vector<std::string> lines = stderr_lines(load_config);
         ASSERT_EQ(lines.size(), c.noted.size()) << ::testing::PrintToString(lines);
         for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_NE(lines[i].find(std::string(" ") + c.noted[i] + ":"), std::string::npos) << lines[i];
+            // The key, or the key and the start of what the line says.
+            std::string noted = c.noted[i];
+            for (size_t p; (p = noted.find("$SD")) != std::string::npos;) noted.replace(p, 3, dir.path);
+            if (noted.find(':') == std::string::npos) noted += ":";
+            EXPECT_NE(lines[i].find(" " + noted), std::string::npos) << lines[i];
             EXPECT_EQ(lines[i].rfind("orvix: orvix.cfg [", 0), 0u) << lines[i];
         }
         c.check(dir.path);

@@ -105,10 +105,13 @@ void walk(DiskDrive &d, uint8_t unit, unsigned tracks) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     InputStream in(data, size);
+    const DiskDrive before = drive_a;
     const int code = load_disk_image_in(in.file, &drive_a);
     FUZZ_CHECK(code >= 0 && code <= ERR_DSK_SECTORS);
     if (code != 0) {
-        FUZZ_CHECK(drive_a.tracks == 0 && drive_a.last_side == 0);
+        // The disc of an earlier input stays in the drive.
+        FUZZ_CHECK(drive_a.tracks == before.tracks && drive_a.last_side == before.last_side &&
+                   drive_a.data_end == before.data_end && drive_a.generation == before.generation);
         return 0;
     }
     check_drive(drive_a);

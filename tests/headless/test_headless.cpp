@@ -1,5 +1,7 @@
 // orvix-headless run end to end on test_rom.asm: the picture it leaves, the
 // RAM the program wrote from the keys it was typed, and the tone it sounded.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -146,9 +148,14 @@ TEST_F(Headless, BadInvocationsFailWithAMessage) {
     const std::string rom = HEADLESS_TEST_ROM;
     const fs::path short_rom = dir / "short.rom";
     ASSERT_TRUE(write_file(short_rom.string(), {0xF3}));
+    // No writer ever comes to the FIFO, and /dev/zero never ends: a tool
+    // that opened the one or read the other would wait or fill the memory.
+    const std::string fifo = (dir / "pipe").string(), folder = (dir / "adir").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
     struct Case {
         std::vector<std::string> args;
-        const char *message;
+        std::string message;
     } cases[] = {
         {{}, "--rom FILE is required"},
         {{"--rom", rom, "--bogus"}, "unknown option '--bogus'"},
@@ -166,9 +173,21 @@ TEST_F(Headless, BadInvocationsFailWithAMessage) {
         {{"--rom", rom, "--type", "5:a~"}, "no key for '~'"},
         {{"--rom", rom, "--double-x=1"}, "--double-x takes no value"},
         {{"--rom", rom, "--frames", "1", "--ram", (dir / "no/such/dir/ram.bin").string()}, "cannot write RAM"},
+        {{"--rom", fifo}, "system ROM '" + fifo + "' is not a regular file"},
+        {{"--rom", "/dev/zero"}, "system ROM '/dev/zero' is not a regular file"},
+        {{"--rom", folder}, "system ROM '" + folder + "' is not a regular file"},
+        {{"--rom", rom, "--upper", "7=" + fifo}, "expansion ROM '" + fifo + "' is not a regular file"},
+        {{"--rom", rom, "--upper", "7=/dev/zero"}, "expansion ROM '/dev/zero' is not a regular file"},
+        {{"--rom", rom, "--disk-a", fifo}, "disk image '" + fifo + "' is not a regular file"},
+        {{"--rom", rom, "--disk-b", "/dev/zero"}, "disk image '/dev/zero' is not a regular file"},
+        {{"--rom", rom, "--disk-a", folder}, "disk image '" + folder + "' is not a regular file"},
+        {{"--rom", rom, "--sna", fifo}, "snapshot '" + fifo + "' is not a regular file"},
+        {{"--rom", rom, "--sna", "/dev/zero"}, "snapshot '/dev/zero' is not a regular file"},
     };
     for (const Case &c : cases) {
-        const RunResult r = run(c.args);
+        std::vector<std::string> args = {"60", ORVIX_HEADLESS};   // under a time limit, lest a case block
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program("timeout", args, dir.string());
         std::string shown;
         for (const auto &a : c.args) shown += a + " ";
         EXPECT_EQ(r.status, 2) << shown;

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "media/disk_image.h"
@@ -27,6 +30,31 @@ int load_bytes(const std::vector<uint8_t> &bytes, DiskDrive *drive, long *positi
 
 uint32_t slot_offset(const DiskDrive &d, unsigned entry) {
     return disk_track_offset(d, d.track_table[entry].track);
+}
+
+// Everything of a drive a load may change, to see that a failed one changed
+// none of it.
+struct DriveCopy {
+    explicit DriveCopy(const DiskDrive &d)
+        : drive(d), table(d.track_table, d.track_table + DISK_TRACK_ENTRIES),
+          data(d.track_data, d.track_data + DISK_TRACK_BUFFER_SIZE) {}
+    DiskDrive drive;
+    std::vector<DiskTrackEntry> table;
+    std::vector<uint8_t> data;
+};
+
+void expect_unchanged(const DriveCopy &before, const DiskDrive &d, const std::string &what) {
+    const DiskDrive &b = before.drive;
+    EXPECT_EQ(std::tie(b.track_table, b.track_data, b.tracks, b.current_track, b.last_side, b.access_side2, b.head,
+                       b.write_protected, b.weak_sectors, b.data_end, b.generation),
+              std::tie(d.track_table, d.track_data, d.tracks, d.current_track, d.last_side, d.access_side2, d.head,
+                       d.write_protected, d.weak_sectors, d.data_end, d.generation))
+        << what << ": the record";
+    for (unsigned i = 0; i < DISK_TRACK_ENTRIES; ++i)
+        ASSERT_TRUE(before.table[i].track == d.track_table[i].track &&
+                    before.table[i].slot_size == d.track_table[i].slot_size)
+            << what << ": track table entry " << i;
+    EXPECT_TRUE(std::equal(before.data.begin(), before.data.end(), d.track_data)) << what << ": the tracks";
 }
 
 TEST(DiskImage, TwoSidedStandardImageFillsTheTableInFileOrder) {
@@ -115,8 +143,9 @@ TEST(DiskImage, SectorCountsUpToTwentyFour) {
 
     b.track_list[1] = b.track_list[0];
     b.track_list[1].sectors.push_back(b.track_list[0].sectors[0]);
+    const DriveCopy before(drive_a);
     EXPECT_EQ(load_bytes(b.build(), &drive_a), ERR_DSK_SECTORS);
-    EXPECT_EQ(drive_a.tracks, 0u);
+    expect_unchanged(before, drive_a, "25 sectors");
 }
 
 struct HeaderCase {
@@ -127,7 +156,7 @@ struct HeaderCase {
     int tracks;
     int track_size;          // standard; -1 = the builder's
     int code;
-    uint32_t want_tracks, want_last_side, want_weak;
+    uint32_t want_tracks, want_last_side, want_weak;   // after a success
 };
 
 TEST(DiskImage, HeaderChecks) {
@@ -153,12 +182,16 @@ TEST(DiskImage, HeaderChecks) {
         b.track_size = c.track_size;
         std::vector<uint8_t> bytes = b.build();
         if (c.signature) std::memcpy(bytes.data(), c.signature, 8);
+        ASSERT_EQ(load_bytes(DskBuilder::uniform(false, 5, 2, 9, 2).build(), &drive_a), 0);
         drive_a.weak_sectors = 0x55;
+        const DriveCopy before(drive_a);
         EXPECT_EQ(load_bytes(bytes, &drive_a), c.code) << c.what;
-        EXPECT_EQ(drive_a.tracks, c.want_tracks) << c.what;
-        EXPECT_EQ(drive_a.last_side, c.want_last_side) << c.what;
         if (c.code == 0) {
+            EXPECT_EQ(drive_a.tracks, c.want_tracks) << c.what;
+            EXPECT_EQ(drive_a.last_side, c.want_last_side) << c.what;
             EXPECT_EQ(drive_a.weak_sectors, c.want_weak) << c.what;
+        } else {
+            expect_unchanged(before, drive_a, c.what);
         }
     }
 }
@@ -170,8 +203,9 @@ TEST(DiskImage, TrackInfoTagAnyCaseElseInvalid) {
     std::memcpy(&bytes[second], "tRACK-iNFO", 10);
     EXPECT_EQ(load_bytes(bytes, &drive_a), 0);
     bytes[second + 9] = 'X';
+    const DriveCopy before(drive_a);
     EXPECT_EQ(load_bytes(bytes, &drive_a), ERR_DSK_INVALID);
-    EXPECT_EQ(drive_a.tracks, 0u);
+    expect_unchanged(before, drive_a, "a bad second tag");
 }
 
 TEST(DiskImage, MoreThanEightyTwoTracksLoadsTheFirstEightyTwo) {
@@ -193,18 +227,16 @@ TEST(DiskImage, TrackBufferCapacityBoundary) {
     EXPECT_EQ(drive_b.data_end, DISK_TRACK_BUFFER_SIZE);
     EXPECT_EQ(drive_b.track_table[163].track->sector[15].r, 0xC1 + 15);
 
-    // One 256-byte block more on the last track no longer fits, and nothing
-    // of that track is written.
+    // One 256-byte block more on the last track no longer fits, and the disc
+    // in the drive stays.
     b.track_list[163].table_units = 0x22;
     bytes = b.build();
-    const uint32_t last_slot = 163 * 8448;
-    drive_b.track_data[last_slot] = 0xAA;
+    const DriveCopy before(drive_b);
     EXPECT_EQ(load_bytes(bytes, &drive_b), ERR_DSK_SECTORS);
-    EXPECT_EQ(drive_b.tracks, 0u);
-    EXPECT_EQ(drive_b.track_data[last_slot], 0xAA);
+    expect_unchanged(before, drive_b, "one block too many");
 }
 
-TEST(DiskImage, EveryFailureAfterAGoodLoadEmptiesTheDrive) {
+TEST(DiskImage, EveryFailureLeavesTheDiscInTheDriveAsItWas) {
     ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
     DskBuilder good = DskBuilder::uniform(false, 40, 2, 9, 2);
@@ -227,6 +259,7 @@ TEST(DiskImage, EveryFailureAfterAGoodLoadEmptiesTheDrive) {
     ASSERT_TRUE(write_file(dir.at("big.dsk"), too_big));
     ASSERT_EQ(mkdir(dir.at("folder.dsk").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(dir.at("fifo.dsk").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.at("zero.dsk").c_str()), 0);
 
     const struct {
         const char *file;
@@ -236,19 +269,23 @@ TEST(DiskImage, EveryFailureAfterAGoodLoadEmptiesTheDrive) {
         {"fifo.dsk", ERR_FILE_NOT_FOUND},    {"empty.dsk", ERR_DSK_INVALID},
         {"cut.dsk", ERR_DSK_INVALID},        {"cut2.dsk", ERR_DSK_INVALID},
         {"sides.dsk", ERR_DSK_SIDES},        {"count.dsk", ERR_DSK_SECTORS},
-        {"big.dsk", ERR_DSK_SECTORS},
+        {"big.dsk", ERR_DSK_SECTORS},        {"zero.dsk", ERR_FILE_NOT_FOUND},
+        {"/dev/null", ERR_FILE_NOT_FOUND},
     };
+    ASSERT_EQ(load_disk_image(dir.at("good.dsk").c_str(), &drive_a), 0);
+    ASSERT_EQ(drive_a.tracks, 40u);
+    // What the controller wrote to the disc since, and the side chosen.
+    drive_a.track_data[disk_sector_data(drive_a.track_table[7].track->sector[3])] ^= 0xFF;
+    drive_a.access_side2 = 1;
+    drive_a.current_track = 7;
     for (const auto &c : cases) {
-        ASSERT_EQ(load_disk_image(dir.at("good.dsk").c_str(), &drive_a), 0);
-        ASSERT_EQ(drive_a.tracks, 40u);
-        const uint32_t generation = drive_a.generation;
-        EXPECT_EQ(load_disk_image(dir.at(c.file).c_str(), &drive_a), c.code) << c.file;
-        EXPECT_EQ(drive_a.tracks, 0u) << c.file;
-        EXPECT_EQ(drive_a.last_side, 0u) << c.file;
-        EXPECT_EQ(drive_a.track_table[0].track, nullptr) << c.file;
-        EXPECT_NE(drive_a.generation, generation) << c.file;
+        const DriveCopy before(drive_a);
+        const std::string path = c.file[0] == '/' ? c.file : dir.at(c.file);
+        EXPECT_EQ(load_disk_image(path.c_str(), &drive_a), c.code) << c.file;
+        expect_unchanged(before, drive_a, c.file);
         EXPECT_EQ(media_file, nullptr);
     }
+    drive_a.access_side2 = drive_a.current_track = 0;
 }
 
 TEST(DiskImage, LoadsKeepTheHeadAndAStandardImageClearsWeakSectors) {

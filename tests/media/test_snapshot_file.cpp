@@ -216,6 +216,7 @@ TEST_F(LoadSnapshot, FilesThatCannotBeOpened) {
     EXPECT_EQ(load_snapshot(dir.path.c_str()), ERR_FILE_NOT_FOUND);
     ASSERT_EQ(::mkfifo(dir.at("fifo.sna").c_str(), 0600), 0);
     EXPECT_EQ(load_snapshot(dir.at("fifo.sna").c_str()), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(load_snapshot("/dev/zero"), ERR_FILE_NOT_FOUND);
     expect_untouched();
     EXPECT_EQ(media_file, nullptr);
 }

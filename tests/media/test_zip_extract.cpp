@@ -150,6 +150,13 @@ TEST_F(ExtractTest, RefusesRowsThatAreNoMembers) {
         EXPECT_EQ(extract_zip_member(zip_path.c_str(), tmp.path(), bad), 0) << bad;
         EXPECT_FALSE(exists(tmp.path()));
     }
+    // A row that is a member, of an archive that is no regular file: refused
+    // without waiting on the FIFO or reading the device.
+    ASSERT_EQ(mkfifo(dir.at("fifo.zip").c_str(), 0600), 0);
+    for (const std::string &p : {dir.at("fifo.zip"), std::string("/dev/zero"), dir.path}) {
+        EXPECT_EQ(extract_zip_member(p.c_str(), tmp.path(), row), 0) << p;
+        EXPECT_FALSE(exists(tmp.path())) << p;
+    }
     // Once a directory listing replaced the members, no row is a member.
     std::snprintf(rec.path, sizeof rec.path, "%s/", dir.path.c_str());
     ASSERT_GE(list_directory(), 1);

@@ -191,8 +191,12 @@ TEST(ZipList, FailuresEmptyOrKeepTheList) {
     EXPECT_EQ(list_zip_members(dir.at("none.zip").c_str()), 0);  // cannot be opened
     EXPECT_EQ(name_list[0], nullptr);
     EXPECT_FALSE(name_list_members);
+    // Nothing but a regular file is read, and nothing waits: not a folder,
+    // a FIFO without a writer, or an endless device.
     ASSERT_EQ(mkdir(dir.at("dir.zip").c_str(), 0755), 0);
-    EXPECT_EQ(list_zip_members(dir.at("dir.zip").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.at("fifo.zip").c_str(), 0600), 0);
+    for (const std::string &p : {dir.at("dir.zip"), dir.at("fifo.zip"), std::string("/dev/zero")})
+        EXPECT_EQ(list_zip_members(p.c_str()), 0) << p;
     EXPECT_EQ(media_file, nullptr);
     current_media = nullptr;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <errno.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "hardware/renderers.h"
 #include "hardware/settings.h"
 #include "media/disk_image.h"
+#include "media/media.h"
 #include "media/snapshot_file.h"
 #include "tests/support/machine.h"
 
@@ -33,16 +35,38 @@ namespace tool {
 
 inline std::string quoted(const std::string &s) { return "'" + s + "'"; }
 
-inline std::vector<uint8_t> read_file(const std::string &path, const char *what) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) fail("cannot read " + std::string(what) + " " + quoted(path) + ": " + std::strerror(errno));
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+// Fails when `path` names something that is there but is not a regular
+// file. Only a look at its name: a FIFO is not opened (which could wait for
+// a writer for ever), nor a device read (/dev/zero has no end). False when
+// nothing is there, with errno set.
+inline bool refuse_irregular_file(const std::string &path, const char *what, struct stat &st) {
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) fail(std::string(what) + " " + quoted(path) + " is not a regular file");
+    return true;
+}
+inline void refuse_irregular_file(const std::string &path, const char *what) {
+    struct stat st;
+    refuse_irregular_file(path, what, st);
+}
+
+// At most `limit` bytes from the start of the regular file at `path`, all a
+// caller can use of it; `size` is set to the whole file's.
+inline std::vector<uint8_t> read_file(const std::string &path, const char *what, size_t limit,
+                                      uint64_t *size = nullptr) {
+    struct stat st;
+    if (!refuse_irregular_file(path, what, st))
+        fail("cannot read " + std::string(what) + " " + quoted(path) + ": " + std::strerror(errno));
+    if (size) *size = uint64_t(st.st_size);
+    // Opened as the loaders open files: should the name have been replaced
+    // by a FIFO since, that is refused too, without waiting.
+    std::FILE *f = media_open_regular(path.c_str());
+    if (!f) fail("cannot read " + std::string(what) + " " + quoted(path));
+    std::vector<uint8_t> data(limit);
+    const size_t n = std::fread(data.data(), 1, limit, f);
     const bool bad = std::ferror(f);
     std::fclose(f);
     if (bad) fail("cannot read " + std::string(what) + " " + quoted(path));
+    data.resize(n);
     return data;
 }
 
@@ -166,7 +190,7 @@ struct MachineHost {
 inline void set_up_machine(const MachineFiles &files, MachineHost &host, uint32_t rate) {
     cpc_model = files.model;
     if (!files.rom.empty()) {
-        const std::vector<uint8_t> rom = read_file(files.rom, "system ROM");
+        const std::vector<uint8_t> rom = read_file(files.rom, "system ROM", sizeof system_rom);
         if (rom.size() < sizeof system_rom)
             fail("system ROM " + quoted(files.rom) + " holds " + std::to_string(rom.size()) + " bytes, not " +
                  std::to_string(sizeof system_rom));
@@ -175,6 +199,7 @@ inline void set_up_machine(const MachineFiles &files, MachineHost &host, uint32_
     for (const auto &[path, drive, name] :
          {std::tuple{files.disk_a, &drive_a, "A"}, std::tuple{files.disk_b, &drive_b, "B"}}) {
         if (path.empty()) continue;
+        refuse_irregular_file(path, "disk image");
         const int code = load_disk_image(path.c_str(), drive);
         if (code != 0) {
             const char *text = disk_image_error_text(code);
@@ -183,7 +208,7 @@ inline void set_up_machine(const MachineFiles &files, MachineHost &host, uint32_
         }
     }
     for (const auto &[slot, path] : files.upper) {
-        const std::vector<uint8_t> data = read_file(path, "expansion ROM");
+        const std::vector<uint8_t> data = read_file(path, "expansion ROM", CPC_BLOCK_SIZE);
         if (data.size() < CPC_BLOCK_SIZE)
             fail("expansion ROM " + quoted(path) + " holds " + std::to_string(data.size()) + " bytes, not " +
                  std::to_string(CPC_BLOCK_SIZE));
@@ -203,6 +228,7 @@ inline void set_up_machine(const MachineFiles &files, MachineHost &host, uint32_
     if (!files.sna.empty()) {
         const size_t slash = files.rom.rfind('/');
         rom_path = slash == std::string::npos ? "." : files.rom.substr(0, slash + 1);
+        refuse_irregular_file(files.sna, "snapshot");
         const int code = load_snapshot(files.sna.c_str());
         if (code != 0) {
             const char *text = snapshot_error_text(code);
