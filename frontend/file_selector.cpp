@@ -308,6 +308,7 @@ bool create_file_selector() {
 }
 
 int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
+    if (fs_modal) return 0;   // open already: its windows and listing are in use
     current_media = rec;
     fs_path_label->text = rec->path;
     set_edit_text(rec->file_name);
