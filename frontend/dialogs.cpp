@@ -141,6 +141,9 @@ void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focu
     // A click sequence does not reach into a dialog or out of it: the click
     // that closes a box and one on the dialog beneath it are no double click.
     win_click_count = 0;
+    // Nor does a title-bar drag of the window beneath: the flag is every
+    // frame window's, and the dialog would follow the pointer.
+    frame_drag_active = 0;
     win_attach(dialog, parent, 1);
     win_set_cursor(dialog, normal_cursor);
     WinGroup *group = win_group_create(hand_cursor, nullptr, dialog);

@@ -47,7 +47,8 @@ struct ModalScope {
 // (the hand cursor outside it) polled alone while `open` is non-zero, with
 // a short sleep between polls; then it is taken away. Holds a ModalScope.
 // A click sequence (a double click) starts afresh as the loop begins and
-// ends. Does nothing for a dialog whose loop runs already.
+// ends, and a title-bar drag under way ends as it begins. Does nothing for a
+// dialog whose loop runs already.
 void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focus = nullptr);
 
 // The slot (1-3) of the message box button pressed, or the file selector's

@@ -177,7 +177,7 @@ TEST_F(FileSelector, StandsWhereItsSettingsPutIt) {
         {-1, -1, 300, 14, {170, 147, 300, 186}},
         {-1, 200, 400, 14, {120, 147, 400, 186}},   // either negative: both centred
         {50, 60, 300, 3, {50, 60, 300, 87}},
-        {10, 10, 300, 1 << 30, {10, 10, 300, 9 * 2048 + 60}},   // no more rows than a list has names
+        {10, 10, 300, 1 << 30, {10, 10, 300, 9 * 2048 + 60}},   // no more rows than a screen could show
     };
     for (const auto &c : cases) {
         fs_x = c.x, fs_y = c.y, fs_width = c.width, fs_entries = c.entries;
@@ -388,6 +388,23 @@ TEST_F(FileSelector, AMessageBoxTakesNoKeyOrClickForTheDialogBeneathAndClosesWit
                  EXPECT_EQ(fs_file_list->selection, 8) << "the second click selected the row beneath";
                  EXPECT_FALSE(box_up()) << "and did not open the box again";
              });
+         },
+         2},
+        {"ENTER while the selector is dragged by its title bar", menu_insert_disk_a, deep,
+         [] {
+             noted([] {
+                 const WinBox b = win_get_rect(fs_window->window);
+                 mouse_x = b.x1 + 40, mouse_y = b.y1 + 5;
+             });
+             noted([] { mouse_b = 1; });
+             noted_key(KEY_DOWN), noted_key(KEY_ENTER, 13);
+             noted([] { mouse_x = 320, mouse_y = 240; });   // over the box, the button still down
+             noted([] {
+                 EXPECT_TRUE(box_up());
+                 EXPECT_EQ(win_get_x(alert_window->window), 220) << "the box stays where it opened";
+                 mouse_b = 0;
+             });
+             noted([] {});
          },
          2},
         {"a box or a selector asked for while one is up", menu_insert_disk_a, deep,
