@@ -457,6 +457,26 @@ TEST_F(FileSelector, AMessageBoxTakesNoKeyOrClickForTheDialogBeneathAndClosesWit
     }
 }
 
+TEST_F(FileSelector, AListingThatReachesItsLimitSaysWhatItLeftOut) {
+    place(drive_a_media, "GAMES/");
+    for (int limit : {NAME_LIST_MAX, 10}) {
+        SCOPED_TRACE(limit);
+        name_list_limit = limit;
+        testing::internal::CaptureStderr();
+        run_file_selector(desktop->window, "DRIVE A - Insert Disk", &drive_a_media);
+        const std::string said = testing::internal::GetCapturedStderr();
+        name_list_limit = NAME_LIST_MAX;
+        if (limit == NAME_LIST_MAX) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(fs_file_list->scroll_bar->total, 38);
+        } else {
+            EXPECT_EQ(said, "orvix: " + at("GAMES/") +
+                                " lists 10 entries, 28 more are left out (a list holds at most 10)\n");
+            EXPECT_EQ(fs_file_list->scroll_bar->total, 10);
+        }
+    }
+}
+
 TEST_F(FileSelector, ClosingReleasesEveryCpcKey) {
     place(drive_a_media, "GAMES/");
     act([] { keyboard_press(4, 5); });
