@@ -47,8 +47,9 @@ constexpr int NAME_LIST_MAX = 1 << 20;
 extern int name_list_limit;
 extern int name_list_left_out;
 
-// Fills the listing from its start: name_list is empty from the first add
-// until finish(), which points the slots at the entries and ends the list.
+// Fills the listing from its start: name_list is empty from the builder's
+// making until finish(), which points the slots at the entries and ends the
+// list.
 // Each entry is a name, a '\' for a directory, a NUL and `extra` bytes
 // behind it (a zip member's fields).
 class NameListBuilder {
