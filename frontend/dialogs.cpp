@@ -134,7 +134,16 @@ int alert_choice(const AlertRecord *rec) {
 }
 
 void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focus) {
+    // A dialog whose loop runs already is not run again inside it: the
+    // second loop's group would hold no window, and nothing could end it.
+    if (win_get_group(dialog)) return;
     ModalScope modal;
+    // A click sequence does not reach into a dialog or out of it: the click
+    // that closes a box and one on the dialog beneath it are no double click.
+    win_click_count = 0;
+    // Nor does a title-bar drag of the window beneath: the flag is every
+    // frame window's, and the dialog would follow the pointer.
+    frame_drag_active = 0;
     win_attach(dialog, parent, 1);
     win_set_cursor(dialog, normal_cursor);
     WinGroup *group = win_group_create(hand_cursor, nullptr, dialog);
@@ -145,12 +154,22 @@ void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focu
     }
     win_remove(dialog);
     win_group_destroy(&group);
+    win_click_count = 0;
 }
 
 int show_alert(Window *parent, const AlertRecord *rec, RLE_SPRITE *icon) {
+    // One box at a time: a second would take over the windows of the first.
+    if (alert_modal) return 0;
     arrange_alert(rec, icon);
     alert_modal = -1;
-    run_modal(alert_window->window, parent, alert_modal);
+    // The desktop keeps its hot keys while the box is up. Any other window
+    // with the focus lies in a dialog beneath the box, which must get no key
+    // meanwhile (ENTER in the file list would open the box again): the box,
+    // which takes no key, holds the focus until it closes.
+    Window *had_focus = win_focus;
+    const bool shield = had_focus && !(desktop && had_focus == desktop->window);
+    run_modal(alert_window->window, parent, alert_modal, shield ? alert_window->window : nullptr);
+    if (shield) win_set_focus(had_focus);
     return alert_choice(rec);
 }
 

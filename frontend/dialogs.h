@@ -46,6 +46,9 @@ struct ModalScope {
 // cursor, `focus` (when given) taking the keys, and its own event group
 // (the hand cursor outside it) polled alone while `open` is non-zero, with
 // a short sleep between polls; then it is taken away. Holds a ModalScope.
+// A click sequence (a double click) starts afresh as the loop begins and
+// ends, and a title-bar drag under way ends as it begins. Does nothing for a
+// dialog whose loop runs already.
 void run_modal(Window *dialog, Window *parent, const int32_t &open, Window *focus = nullptr);
 
 // The slot (1-3) of the message box button pressed, or the file selector's
@@ -78,8 +81,11 @@ int alert_button_x(int shown, int index);
 bool create_dialogs(RLE_SPRITE *icon, RLE_SPRITE *logo);
 
 // Shows rec over parent until a button is pressed and returns that button's
-// id (rec's value in the slot, not the slot number). It takes and gives back
-// no keyboard focus: the window that had it keeps receiving keys.
+// id (rec's value in the slot, not the slot number); only a button closes it.
+// While it is up the desktop, when it has the keyboard focus, keeps it and
+// its hot keys; focus in a dialog beneath passes to the box, which drops
+// every key, and comes back when it closes. A box asked for while one is up
+// is not shown: 0.
 int show_alert(Window *parent, const AlertRecord *rec, RLE_SPRITE *icon);
 
 // The two halves of show_alert around its modal loop: the message box made

@@ -38,9 +38,9 @@ namespace {
 
 constexpr int DRIVE_ROWS = 6;
 constexpr int BUTTON_WIDTH = 56;
-// Beyond these a configured size only overflows the arithmetic: no list has
-// more names, and no screen is that wide.
-constexpr int MAX_ROWS = NAME_LIST_MAX;
+// Beyond these a configured size only overflows the arithmetic: no screen is
+// that high or that wide.
+constexpr int MAX_ROWS = 2048;
 constexpr int MAX_WIDTH = 16384;
 
 int list_rows() { return fs_entries < 1 ? 1 : fs_entries > MAX_ROWS ? MAX_ROWS : fs_entries; }
@@ -96,11 +96,22 @@ void repaint_listing() {
     win_redraw_self(fs_path_label->window);
 }
 
+// The file list shows the listing just made; its store may have moved. What
+// the listing had to leave out is said on stderr: no folder or archive
+// comes near its limit.
+void show_listing(int count) {
+    fs_file_list->items = name_list;
+    fs_file_list->scroll_bar->total = count;
+    if (name_list_left_out > 0)
+        std::fprintf(stderr, "orvix: %s lists %d entries, %d more are left out (a list holds at most %d)\n",
+                     current_media->path, count, name_list_left_out, name_list_limit);
+}
+
 // Points the record at a directory and lists it.
 void list_into(const std::string &dir) {
     std::memcpy(current_media->path, dir.c_str(), dir.size() + 1);
     current_media->in_zip = 0;
-    fs_file_list->scroll_bar->total = list_directory();
+    show_listing(list_directory());
 }
 
 // False, with a message, for a path the record cannot hold.
@@ -166,7 +177,7 @@ void enter_archive(const char *entry) {
     }
     std::memcpy(rec->path, archive.c_str(), archive.size() + 1);
     rec->in_zip = 1;
-    fs_file_list->scroll_bar->total = count;
+    show_listing(count);
     fs_file_list->scroll_bar->position = 0;
     // "..\" sorts with the members ("-x.dsk" comes before it).
     int parent = 0, member = -1;
@@ -205,7 +216,7 @@ void list_record(MediaRecord *rec) {
     if (rec->in_zip) {
         const int count = list_zip_members(rec->path);
         if (count > 0) {
-            fs_file_list->scroll_bar->total = count;
+            show_listing(count);
             return;
         }
         std::string dir = rec->path;
@@ -213,7 +224,7 @@ void list_record(MediaRecord *rec) {
         list_into(dir.empty() ? "/" : dir);
         return;
     }
-    fs_file_list->scroll_bar->total = list_directory();
+    show_listing(list_directory());
 }
 
 // The name snapshot_rom_file looked for last, for the message when that file
@@ -297,6 +308,7 @@ bool create_file_selector() {
 }
 
 int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
+    if (fs_modal) return 0;   // open already: its windows and listing are in use
     current_media = rec;
     fs_path_label->text = rec->path;
     set_edit_text(rec->file_name);

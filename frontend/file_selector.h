@@ -66,7 +66,8 @@ Placement file_selector_placement(int sw, int sh, int th);
 bool create_file_selector();
 
 // Runs the dialog modally over parent with the given title on rec; 1 when the
-// user accepted a non-empty name (then in rec's file_name), else 0.
+// user accepted a non-empty name (then in rec's file_name), else 0; 0 at once
+// while it is open already.
 int run_file_selector(Window *parent, const char *title, MediaRecord *rec);
 
 // The widgets' callbacks. OK and Cancel end the dialog; ESC is Cancel. A

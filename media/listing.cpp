@@ -16,31 +16,86 @@ MediaRecord snapshot_media = {{}, {}, "*.sna", 0, 0, 0};
 MediaRecord *current_media;
 int show_zip_files;
 
-char *name_list[NAME_LIST_MAX + 1];
-char name_storage[NAME_STORAGE_SIZE];
+namespace {
+char *no_entries[1] = {nullptr};   // the list before the first listing, and while one is built
+}  // namespace
+
+char **name_list = no_entries;
+char *name_storage;
+size_t name_storage_used;
+int name_list_count;
+int name_list_limit = NAME_LIST_MAX;
+int name_list_left_out;
 bool name_list_members;
 
 namespace {
 
-// Fills name_list and name_storage from the start; `add` refuses once the
-// list or the store is full.
-struct NameListWriter {
-    int count = 0;
-    size_t used = 0;
+// The listing's memory, kept from one listing to the next: the store of
+// entries, their offsets in it while a listing is built (the store moves as
+// it grows), and the slots that name_list points at.
+char *store;
+size_t store_capacity;
+size_t *offsets;
+size_t offsets_capacity;
+char **slots;
+size_t slots_capacity;
 
-    bool add(const char *name, size_t len, bool directory) {
-        size_t need = len + (directory ? 2 : 1);
-        if (count >= NAME_LIST_MAX || need > NAME_STORAGE_SIZE - used) return false;
-        char *p = name_storage + used;
-        std::memcpy(p, name, len);
-        if (directory) p[len++] = '\\';
-        p[len] = '\0';
-        name_list[count++] = p;
-        used += need;
-        return true;
+// Room for `need` items in `buf`, doubling; false when memory runs out.
+template <typename T>
+bool make_room(T *&buf, size_t &capacity, size_t need) {
+    if (need <= capacity) return true;
+    size_t grown = capacity ? capacity : 1024;
+    while (grown < need) grown *= 2;
+    void *p = std::realloc(buf, grown * sizeof(T));
+    if (!p) return false;
+    buf = static_cast<T *>(p);
+    capacity = grown;
+    return true;
+}
+
+}  // namespace
+
+// A new listing holds no member fields until the zip lister says so.
+NameListBuilder::NameListBuilder() {
+    name_list = no_entries;
+    name_list_count = 0;
+    name_list_left_out = 0;
+    name_list_members = false;
+    name_storage_used = 0;
+}
+
+bool NameListBuilder::add(const char *name, size_t len, bool directory, const uint8_t *extra, size_t extra_len) {
+    const size_t at = name_storage_used;
+    const size_t need = len + (directory ? 1 : 0) + 1 + extra_len;
+    const size_t n = size_t(count_);
+    // The slots get their room here, so that finish() cannot fail.
+    if (count_ >= name_list_limit || !make_room(store, store_capacity, at + need) ||
+        !make_room(offsets, offsets_capacity, n + 1) || !make_room(slots, slots_capacity, n + 2)) {
+        ++name_list_left_out;
+        return false;
     }
-    bool full() const { return count >= NAME_LIST_MAX; }
-};
+    char *p = store + at;
+    std::memcpy(p, name, len);
+    if (directory) p[len++] = '\\';
+    p[len] = '\0';
+    if (extra_len) std::memcpy(p + len + 1, extra, extra_len);
+    offsets[n] = at;
+    name_storage_used = at + need;
+    ++count_;
+    return true;
+}
+
+int NameListBuilder::finish() {
+    if (count_ == 0) return 0;
+    for (int i = 0; i < count_; ++i) slots[i] = store + offsets[i];
+    slots[count_] = nullptr;
+    name_list = slots;
+    name_storage = store;
+    name_list_count = count_;
+    return count_;
+}
+
+namespace {
 
 enum class Kind { other, directory, regular };
 
@@ -65,15 +120,13 @@ bool is_root(const std::string &dir) {
 }
 
 // Adds the regular files matching `pattern`, in the directory's own order.
-void add_files(DIR *dir, const char *pattern, NameListWriter &out) {
+void add_files(DIR *dir, const char *pattern, NameListBuilder &out) {
     rewinddir(dir);
-    while (!out.full()) {
-        const dirent *e = readdir(dir);
-        if (!e) break;
+    while (const dirent *e = readdir(dir)) {
         // A '\' in a host name would read as the directory marker.
         if (std::strchr(e->d_name, '\\') || !match_file_pattern(pattern, e->d_name)) continue;
         if (entry_kind(dir, e) != Kind::regular) continue;
-        if (!out.add(e->d_name, std::strlen(e->d_name), false)) break;
+        out.add(e->d_name, std::strlen(e->d_name), false);
     }
 }
 
@@ -120,9 +173,7 @@ bool match_file_pattern(const char *pattern, const char *name) {
 }
 
 int list_directory() {
-    NameListWriter out;
-    name_list_members = false;
-    name_list[0] = nullptr;
+    NameListBuilder out;
     if (!current_media) return 0;
 
     std::string dir(current_media->path, strnlen(current_media->path, sizeof current_media->path));
@@ -130,23 +181,20 @@ int list_directory() {
     if (!d) return 0;
 
     const bool root = is_root(dir);
-    while (!out.full()) {
-        const dirent *e = readdir(d);
-        if (!e) break;
+    while (const dirent *e = readdir(d)) {
         const char *name = e->d_name;
         if (std::strcmp(name, ".") == 0 || (root && std::strcmp(name, "..") == 0)) continue;
         if (std::strchr(name, '\\') || entry_kind(d, e) != Kind::directory) continue;
-        if (!out.add(name, std::strlen(name), true)) break;
+        out.add(name, std::strlen(name), true);
     }
-    const int directories = out.count;
-    std::qsort(name_list, directories, sizeof name_list[0], compare_names);
+    const int directories = out.count();
 
     if (show_zip_files) add_files(d, "*.zip", out);
 
     // The filter is fixed text of at most 23 characters; split a copy at '|'.
     char filter[sizeof current_media->filter + 1] = {};
     std::memcpy(filter, current_media->filter, sizeof current_media->filter);
-    for (char *pattern = filter; pattern && !out.full();) {
+    for (char *pattern = filter; pattern;) {
         char *bar = std::strchr(pattern, '|');
         if (bar) *bar = '\0';
         if (*pattern) add_files(d, pattern, out);
@@ -154,7 +202,9 @@ int list_directory() {
     }
     closedir(d);
 
-    std::qsort(name_list + directories, out.count - directories, sizeof name_list[0], compare_names);
-    name_list[out.count] = nullptr;
-    return out.count;
+    // The directories come first, each part sorted on its own.
+    const int count = out.finish();
+    std::qsort(name_list, directories, sizeof name_list[0], compare_names);
+    std::qsort(name_list + directories, count - directories, sizeof name_list[0], compare_names);
+    return count;
 }

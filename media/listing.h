@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Where the file selector stands for one kind of medium. `path` is a host
 // directory ending in '/', or, while `in_zip` is 1, the full path of the
@@ -27,14 +28,44 @@ extern MediaRecord *current_media;
 // While non-zero, directory listings also show the directory's archives.
 extern int show_zip_files;
 
-// At most NAME_LIST_MAX names, then a null pointer behind the last one. The
-// names point into name_storage, which every listing fills from its start.
-// Directories carry a trailing '\' ("GAMES\", the parent "..\"); that marker
-// is how the selector tells them from files, whatever the host's separator.
-constexpr int NAME_LIST_MAX = 2048;
-constexpr size_t NAME_STORAGE_SIZE = 2048 * 260;
-extern char *name_list[NAME_LIST_MAX + 1];
-extern char name_storage[NAME_STORAGE_SIZE];
+// The current listing: name_list_count names, then a null pointer behind the
+// last one. The names point into name_storage, which every listing fills
+// from its start. Both grow with the listing and stay where they are until
+// the next one. Directories carry a trailing '\' ("GAMES\", the parent
+// "..\"); that marker is how the selector tells them from files, whatever the
+// host's separator.
+extern char **name_list;
+extern char *name_storage;
+extern size_t name_storage_used;   // bytes of the store the listing fills
+extern int name_list_count;
+
+// The most entries one listing holds: name_list_limit, which is
+// NAME_LIST_MAX, far beyond any folder of disk images or any archive (tests
+// lower it to reach it). What a listing cannot hold, past the limit or past
+// the memory there is, it leaves out and counts in name_list_left_out.
+constexpr int NAME_LIST_MAX = 1 << 20;
+extern int name_list_limit;
+extern int name_list_left_out;
+
+// Fills the listing from its start: name_list is empty from the builder's
+// making until finish(), which points the slots at the entries and ends the
+// list.
+// Each entry is a name, a '\' for a directory, a NUL and `extra` bytes
+// behind it (a zip member's fields).
+class NameListBuilder {
+public:
+    NameListBuilder();
+    NameListBuilder(const NameListBuilder &) = delete;
+    NameListBuilder &operator=(const NameListBuilder &) = delete;
+    // False, with the entry counted as left out, when it cannot be held.
+    bool add(const char *name, size_t len, bool directory, const uint8_t *extra = nullptr, size_t extra_len = 0);
+    int count() const { return count_; }
+    // Ends the list; returns its number of entries.
+    int finish();
+
+private:
+    int count_ = 0;
+};
 
 // True while name_list holds an archive's members, each name followed in the
 // store by the fields of its ZipListEntry (media/zip.h); a directory listing

@@ -61,29 +61,17 @@ bool find_end_record(std::FILE *zip, uint64_t size, const uint8_t *&record) {
     return false;
 }
 
-// The entry writer for a member listing: a name, its NUL and the fields.
-struct MemberWriter {
-    int count = 0;
-    size_t used = 0;
-
-    bool add(const char *name, size_t len, const ZipListEntry &e) {
-        const size_t need = len + 1 + ZIP_ENTRY_FIELDS;
-        if (count >= NAME_LIST_MAX || need > NAME_STORAGE_SIZE - used) return false;
-        char *p = name_storage + used;
-        std::memcpy(p, name, len);
-        p[len] = '\0';
-        uint8_t *f = reinterpret_cast<uint8_t *>(p + len + 1);
-        put_le32(f, e.local_offset);
-        put_le16(f + 4, e.method);
-        put_le16(f + 6, e.flags);
-        put_le32(f + 8, e.crc32);
-        put_le32(f + 12, e.compressed_size);
-        put_le32(f + 16, e.uncompressed_size);
-        name_list[count++] = p;
-        used += need;
-        return true;
-    }
-};
+// Adds a member's entry: its name, a NUL and its fields.
+bool add_member(NameListBuilder &out, const char *name, size_t len, const ZipListEntry &e) {
+    uint8_t f[ZIP_ENTRY_FIELDS];
+    put_le32(f, e.local_offset);
+    put_le16(f + 4, e.method);
+    put_le16(f + 6, e.flags);
+    put_le32(f + 8, e.crc32);
+    put_le32(f + 12, e.compressed_size);
+    put_le32(f + 16, e.uncompressed_size);
+    return out.add(name, len, false, f, sizeof f);
+}
 
 // A member name the rest of the system can carry: short enough for the
 // file name fields, no NUL (the fields are found behind the first one) and
@@ -120,13 +108,12 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
     std::unique_ptr<uint8_t[]> cd(new (std::nothrow) uint8_t[cd_size ? cd_size : 1]);
     if (!cd || !read_at(zip, cd_offset, cd.get(), cd_size)) return 0;
 
-    MemberWriter out;
-    out.add(PARENT_ENTRY, std::strlen(PARENT_ENTRY), ZipListEntry{ZIP_NO_MEMBER, 0, 0, 0, 0, 0});
+    NameListBuilder out;
+    add_member(out, PARENT_ENTRY, std::strlen(PARENT_ENTRY), ZipListEntry{ZIP_NO_MEMBER, 0, 0, 0, 0, 0});
 
     std::string patterns(filter ? filter : "");
     size_t start = 0;
-    bool full = false;
-    while (!full && start <= patterns.size()) {
+    while (start <= patterns.size()) {
         size_t bar = patterns.find('|', start);
         if (bar == std::string::npos) bar = patterns.size();
         const std::string pattern = patterns.substr(start, bar - start);
@@ -143,27 +130,23 @@ int list_zip_members_in(std::FILE *zip, const char *filter) {
             const char *name = reinterpret_cast<const char *>(h + CD_HEADER);
             if (n >= 4 && media_equal_nocase(name + n - 4, suffix, 4) && listable_name(name, n)) {
                 ZipListEntry e{get_le32(h + 42), get_le16(h + 10), get_le16(h + 8), get_le32(h + 16), get_le32(h + 20), get_le32(h + 24)};
-                if (!out.add(name, n, e)) {
-                    full = true;
-                    break;
-                }
+                add_member(out, name, n, e);
             }
             pos += CD_HEADER + n + m + k;
         }
     }
 
-    std::qsort(name_list, out.count, sizeof name_list[0], compare_names);
-    name_list[out.count] = nullptr;
+    const int count = out.finish();
+    std::qsort(name_list, count, sizeof name_list[0], compare_names);
     name_list_members = true;
-    return out.count;
+    return count;
 }
 
 int list_zip_members(const char *zip) {
     media_file = media_open_regular(zip);
     if (!media_file) {
-        name_list[0] = nullptr;
-        name_list_members = false;
-        return 0;
+        NameListBuilder empty;
+        return empty.finish();
     }
     std::string filter;
     if (current_media) filter.assign(current_media->filter, strnlen(current_media->filter, sizeof current_media->filter));
@@ -174,13 +157,11 @@ int list_zip_members(const char *zip) {
 }
 
 bool zip_list_entry(int index, ZipListEntry &e) {
-    if (!name_list_members || index < 0 || index >= NAME_LIST_MAX) return false;
-    for (int i = 0; i <= index; ++i)
-        if (!name_list[i]) return false;
+    if (!name_list_members || index < 0 || index >= name_list_count) return false;
     const uintptr_t base = reinterpret_cast<uintptr_t>(name_storage);
     const uintptr_t at = reinterpret_cast<uintptr_t>(name_list[index]);
-    if (at < base || at >= base + NAME_STORAGE_SIZE) return false;
-    const size_t room = base + NAME_STORAGE_SIZE - at;
+    if (at < base || at >= base + name_storage_used) return false;
+    const size_t room = base + name_storage_used - at;
     const size_t len = strnlen(name_list[index], room);
     if (len + 1 + ZIP_ENTRY_FIELDS > room) return false;
     const uint8_t *f = reinterpret_cast<const uint8_t *>(name_list[index] + len + 1);

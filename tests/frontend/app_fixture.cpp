@@ -123,6 +123,9 @@ void AppWindows::SetUp() {
     sound_voice = -1;
     keys().clear();
     alerts().clear();
+    // The mouse at rest, no button down, as the toolkit last saw it too.
+    mouse_x = mouse_y = mouse_b = 0;
+    win_last_x = win_last_y = win_last_b = 0;
 }
 
 void AppWindows::TearDown() { emulate_AY = 0; }

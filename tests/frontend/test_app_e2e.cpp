@@ -579,6 +579,36 @@ TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndACorruptOneLeavesItInT
     EXPECT_NE(cfg.find("path_driveA = " + dir.at("disks") + "/\n"), std::string::npos) << cfg;
 }
 
+TEST_F(AppMedia, AMessageBoxOverTheFileSelectorClosesWithAbortAfterAnotherReturnAndF10StillEnds) {
+    // Nine levels of 50-character names fit a record's path; a tenth does not.
+    std::string path = dir.path;
+    for (int level = 1; level <= 10; ++level) {
+        path += "/" + std::string(49, 'L') + char('a' + level - 1);
+        std::filesystem::create_directory(path);
+    }
+    start_program();
+    open_selector("F6");
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(x.hold_key("Down"));   // from "..\" to the folder below it
+        ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 1; }));
+        ASSERT_TRUE(x.hold_key("Return"));
+        if (level == 10) break;
+        ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 0; }));
+    }
+    ASSERT_TRUE(screen_shows(alert_open)) << "The selected path is too long!";
+    // Return once more, while the box is up: the file list beneath must not
+    // take it (it would open a second box over the first, and nothing could
+    // close them).
+    ASSERT_TRUE(x.hold_key("Return"));
+    EXPECT_TRUE(click_until(kAbortX, kAbortY, [](const Shot &s) { return !alert_open(s); })) << "Abort closes it";
+    ASSERT_TRUE(screen_shows(selector_open)) << "the selector is still there";
+    ASSERT_TRUE(x.hold_key("Escape"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); }));
+    exit_with_f10();
+    EXPECT_TRUE(std::filesystem::exists(dir.at("orvix.cfg"))) << "the configuration is written";
+}
+
 TEST_F(AppMedia, LoadSnapshotPutsTheSavedProgramBackAndItRunsOn) {
     ASSERT_TRUE(write_file(dir.at("GAME.SNA"), app_snapshot(rom, 0x1234)));
     start_program();

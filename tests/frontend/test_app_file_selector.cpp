@@ -6,10 +6,12 @@
 #include <allegro.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "frontend/config.h"
 #include "frontend/dialogs.h"
 #include "frontend/file_selector.h"
+#include "frontend/frame_loop.h"
 #include "frontend/menus.h"
 #include "frontend/startup.h"
 #include "hardware/gate_array.h"
@@ -198,7 +201,7 @@ TEST_F(FileSelector, StandsWhereItsSettingsPutIt) {
         {-1, -1, 300, 14, {170, 147, 300, 186}},
         {-1, 200, 400, 14, {120, 147, 400, 186}},   // either negative: both centred
         {50, 60, 300, 3, {50, 60, 300, 87}},
-        {10, 10, 300, 1 << 30, {10, 10, 300, 9 * 2048 + 60}},   // no more rows than a list has names
+        {10, 10, 300, 1 << 30, {10, 10, 300, 9 * 2048 + 60}},   // no more rows than a screen could show
     };
     for (const auto &c : cases) {
         fs_x = c.x, fs_y = c.y, fs_width = c.width, fs_entries = c.entries;
@@ -314,6 +317,187 @@ TEST_F(FileSelector, WalksDirectoriesArchivesAndDrivesAndKeepsItsPlaceInTheRecor
         EXPECT_EQ(win_get_parent(fs_window->window), nullptr) << "closed";
         EXPECT_EQ(win_focus, desktop->window);
         EXPECT_EQ(modal_depth, 0);
+    }
+}
+
+// The deepest nesting of modal loops seen by the queued steps below.
+int deepest_modal = 0;
+
+// A key that notes how deep the modal loops run when it is read.
+void noted_key(int scancode, int character = 0) {
+    const int k = scancode << 8 | (character & 0xFF);
+    AppWindows::keys().push_back([k] {
+        deepest_modal = std::max(deepest_modal, modal_depth);
+        return k;
+    });
+}
+void noted(std::function<void()> action) {
+    AppWindows::act([action] {
+        deepest_modal = std::max(deepest_modal, modal_depth);
+        action();
+    });
+}
+
+// A click (or a double click) of the mouse, one step a poll, some time after
+// the last one: the pointer comes to where `at` says (read when it moves, so
+// that a box opened meanwhile can be aimed at) in two moves, so that the
+// toolkit's hover chain follows it; each button state lasts a poll, and a
+// step that does nothing follows each release: a poll that a click ends
+// (the box's) reads one step more, and a loop it ended (the dialog's) may
+// read another.
+void click_at(std::function<std::pair<int, int>()> at, int clicks = 1) {
+    noted([] {
+        for (int i = 0; i < 6; ++i) win_timer_tick();   // past the double-click time
+    });
+    auto spot = std::make_shared<std::pair<int, int>>();
+    noted([at, spot] {
+        *spot = at();
+        mouse_x = spot->first + 1;
+        mouse_y = spot->second;
+    });
+    noted([spot] { mouse_x = spot->first; });
+    for (int i = 0; i < clicks; ++i) {
+        noted([] { mouse_b = 1; });
+        noted([] { mouse_b = 0; });
+        noted([] {});
+    }
+}
+
+std::pair<int, int> list_row(int row) {
+    const WinBox b = win_get_rect(fs_file_list->window);
+    return {b.x1 + 30, b.y1 + 2 + row * 9 + 4};
+}
+std::pair<int, int> abort_button() {
+    const WinBox b = win_get_rect(alert_buttons[0]->window);
+    return {(b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2};
+}
+
+// Whether the message box is up, by what the steps can see.
+bool box_up() { return alert_modal != 0 || win_get_parent(alert_window->window) != nullptr; }
+
+TEST_F(FileSelector, AMessageBoxTakesNoKeyOrClickForTheDialogBeneathAndClosesWithItsButton) {
+    // Twelve folders whose paths are too long for a record, under one that is not.
+    const std::string deep = std::string(200, 'P') + "/" + std::string(200, 'Q') + "/";
+    for (char c = 'a'; c < 'a' + 12; ++c) dir(deep + std::string(199, 'R') + c);
+    const AlertRecord other = {"Error", "Another message", {3, 0, 0}};
+    const struct {
+        const char *what;
+        void (*command)();
+        std::string start;
+        std::function<void()> script;   // the file selector then ends with ESC
+        int deepest;                    // modal loops at once: the selector, a box
+    } cases[] = {
+        {"ENTER again while the box is up", menu_insert_disk_a, deep,
+         [] {
+             noted_key(KEY_DOWN), noted_key(KEY_ENTER, 13);
+             noted([] { EXPECT_TRUE(box_up()); });
+             noted_key(KEY_ENTER, 13), noted_key(KEY_ESC, 27), noted_key(KEY_F10);
+             noted([] { EXPECT_EQ(fs_modal, -1) << "ESC did not reach the selector"; });
+         },
+         2},
+        {"ENTER held: its repeats while the box is up", menu_insert_disk_a, deep,
+         [] {
+             noted_key(KEY_DOWN);
+             for (int i = 0; i < 12; ++i) noted_key(KEY_ENTER, 13);
+         },
+         2},
+        {"the snapshot selector", menu_load_snapshot, deep,
+         [] { noted_key(KEY_END), noted_key(KEY_ENTER, 13), noted_key(KEY_ENTER, 13); }, 2},
+        {"a double click that opens the box, and one on its button over the list", menu_insert_disk_a, deep,
+         [] {
+             click_at([] { return list_row(8); }, 2);
+             noted([] { EXPECT_TRUE(box_up()) << "the double click opened it"; });
+             click_at(abort_button, 2);
+             noted([] {
+                 EXPECT_EQ(fs_file_list->selection, 8) << "the second click selected the row beneath";
+                 EXPECT_FALSE(box_up()) << "and did not open the box again";
+             });
+         },
+         2},
+        {"ENTER while the selector is dragged by its title bar", menu_insert_disk_a, deep,
+         [] {
+             noted([] {
+                 const WinBox b = win_get_rect(fs_window->window);
+                 mouse_x = b.x1 + 40, mouse_y = b.y1 + 5;
+             });
+             noted([] { mouse_b = 1; });
+             noted_key(KEY_DOWN), noted_key(KEY_ENTER, 13);
+             noted([] { mouse_x = 320, mouse_y = 240; });   // over the box, the button still down
+             noted([] {
+                 EXPECT_TRUE(box_up());
+                 EXPECT_EQ(win_get_x(alert_window->window), 220) << "the box stays where it opened";
+                 mouse_b = 0;
+             });
+             noted([] {});
+         },
+         2},
+        {"a box or a selector asked for while one is up", menu_insert_disk_a, deep,
+         [&other] {
+             noted_key(KEY_DOWN), noted_key(KEY_ENTER, 13);
+             noted([&other] {
+                 EXPECT_EQ(show_alert(desktop->window, &other, error_icon), 0);
+                 EXPECT_STREQ(alert_label->text, kPathTooLong) << "the box as it was";
+                 EXPECT_EQ(run_file_selector(desktop->window, "again", &snapshot_media), 0);
+                 EXPECT_EQ(current_media, &drive_a_media);
+             });
+         },
+         2},
+        {"a load from the list that fails: the desktop's hot keys work, F6 opens nothing", menu_insert_disk_a,
+         "GAMES/",
+         [] {
+             type("BAD"), noted_key(KEY_ENTER, 13);
+             noted([] {
+                 EXPECT_TRUE(box_up());
+                 cpc_ram[0x8000] = 1;
+             });
+             noted_key(KEY_ENTER, 13), noted_key(KEY_F6), noted_key(KEY_F2), noted_key(KEY_F5), noted_key(KEY_F10);
+             noted([] {
+                 EXPECT_EQ(cpc_ram[0x8000], 0) << "F5 reset the machine";
+                 EXPECT_EQ(running, 0) << "F10 ends the run once the box is closed";
+             });
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        place(c.command == menu_load_snapshot ? snapshot_media : drive_a_media, c.start);
+        deepest_modal = 0;
+        c.script();
+        // The box closes with a click on its button, and only then.
+        click_at(abort_button);
+        noted([] { EXPECT_FALSE(box_up()) << "the click on Abort closed the box"; });
+        c.command();
+        while (!keys().empty()) win_group_poll(&desktop->group);   // the main loop's passes
+        EXPECT_EQ(deepest_modal, c.deepest) << "no box over the box, no loop inside its own";
+        EXPECT_TRUE(alerts().empty()) << "no box was left for the test to close";
+        alerts().clear();
+        EXPECT_TRUE(keys().empty());
+        keys().clear();
+        EXPECT_FALSE(box_up());
+        EXPECT_EQ(win_get_parent(fs_window->window), nullptr);
+        EXPECT_EQ(modal_depth, 0);
+        EXPECT_EQ(win_focus, desktop->window);
+        running = -1;
+    }
+}
+
+TEST_F(FileSelector, AListingThatReachesItsLimitSaysWhatItLeftOut) {
+    place(drive_a_media, "GAMES/");
+    for (int limit : {NAME_LIST_MAX, 10}) {
+        SCOPED_TRACE(limit);
+        name_list_limit = limit;
+        testing::internal::CaptureStderr();
+        run_file_selector(desktop->window, "DRIVE A - Insert Disk", &drive_a_media);
+        const std::string said = testing::internal::GetCapturedStderr();
+        name_list_limit = NAME_LIST_MAX;
+        if (limit == NAME_LIST_MAX) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(fs_file_list->scroll_bar->total, 38);
+        } else {
+            EXPECT_EQ(said, "orvix: " + at("GAMES/") +
+                                " lists 10 entries, 28 more are left out (a list holds at most 10)\n");
+            EXPECT_EQ(fs_file_list->scroll_bar->total, 10);
+        }
     }
 }
 

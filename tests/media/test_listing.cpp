@@ -1,8 +1,11 @@
 // Directory listing, the name order and the file patterns.
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,14 +79,115 @@ TEST_F(ListingTest, RootHasNoParentAndMissingDirectoryIsEmpty) {
     EXPECT_EQ(name_list[0], nullptr);
 }
 
-TEST_F(ListingTest, StopsAtTheListLimitWithDirectoriesKept) {
-    for (int i = 0; i < 10; ++i) mkdir(dir.at("dir" + std::to_string(i)).c_str(), 0755);
-    for (int i = 0; i < 2100; ++i) touch(dir.at("f" + std::to_string(i) + ".dsk"));
-    const std::vector<std::string> names = listed(list_directory());
-    ASSERT_EQ(names.size(), size_t(NAME_LIST_MAX));
-    EXPECT_EQ(names[0], "..\\");
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(names[i].back(), '\\');
-    for (int i = 12; i < NAME_LIST_MAX; ++i) EXPECT_LT(strcasecmp(names[i - 1].c_str(), names[i].c_str()), 0);
+// The names of a directory in the order the system returns them.
+std::vector<std::string> system_order(const std::string &path) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(path.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string numbered(char group, int i, const char *ext) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%04d%s", group, i, ext);
+    return name;
+}
+
+// Fills `path` with `early` images named b... and then `late` named a...,
+// in the order the system returns them: the names that sort first come
+// last, so a listing cut short loses the top of its list. The system's
+// order is its own (a hash on this file system), so more of both are made,
+// the order read, and those out of place removed; removing leaves the
+// others' order as it was.
+void images_first_names_last(const std::string &path, int early, int late) {
+    const int a_pool = late * 2 + 100, b_pool = early * 2 + 1000;
+    for (int i = 0, j = 0; i < b_pool; ++i) {
+        touch(path + "/" + numbered('b', i, ".dsk"));
+        for (; j < a_pool && j * b_pool < (i + 1) * a_pool; ++j) touch(path + "/" + numbered('a', j, ".dsk"));
+    }
+    const std::vector<std::string> order = system_order(path);
+    // The last `late` a-names, and `early` b-names from before the first of them.
+    std::vector<bool> keep(order.size());
+    size_t first_late = order.size();
+    for (size_t i = order.size(), n = 0; i-- > 0 && n < size_t(late);)
+        if (order[i][0] == 'a') keep[i] = true, first_late = i, ++n;
+    for (size_t i = 0, n = 0; i < first_late && n < size_t(early); ++i)
+        if (order[i][0] == 'b') keep[i] = true, ++n;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (!keep[i]) unlink((path + "/" + order[i]).c_str());
+}
+
+TEST_F(ListingTest, EveryEntryIsListedSortedHoweverManyAndInWhateverOrderTheSystemGivesThem) {
+    const struct {
+        const char *what;
+        std::function<void(const std::string &)> fill;
+        int limit;                            // entries a list may hold
+        std::vector<std::string> top;         // the first rows, "..\" left out; "a": an a-name
+        int directories, files, left_out;     // listed
+    } cases[] = {
+        {"3,000 images, the 952 that sort first returned last",
+         [](const std::string &p) {
+             images_first_names_last(p, 2048, 952);
+             const std::vector<std::string> order = system_order(p);
+             ASSERT_EQ(order.size(), 3000u);
+             for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i][0], i < 2048 ? 'b' : 'a') << i;
+         },
+         NAME_LIST_MAX, std::vector<std::string>(952, "a"), 0, 3000, 0},
+        {"3,000 folders ahead of 3,000 images and archives, other files passed over",
+         [](const std::string &p) {
+             for (int i = 2999; i >= 0; --i) {
+                 mkdir((p + "/" + numbered('d', i, "")).c_str(), 0755);
+                 touch(p + "/" + numbered(i % 2 ? 'z' : 'g', i, i % 2 ? ".zip" : ".DSK"));
+                 touch(p + "/" + numbered('n', i, ".txt"));
+             }
+         },
+         NAME_LIST_MAX, {"d0000\\", "d0001\\"}, 3000, 3000, 0},
+        {"a list that reaches its limit holds as many, and counts the others",
+         [](const std::string &p) {
+             for (int i = 0; i < 30; ++i) mkdir((p + "/" + numbered('d', i, "")).c_str(), 0755);
+             for (int i = 0; i < 70; ++i) touch(p + "/" + numbered('g', i, ".dsk"));
+         },
+         50, {}, -1, -1, 101 - 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir tree;
+        ASSERT_FALSE(tree.path.empty());
+        c.fill(tree.path);
+        std::snprintf(rec.path, sizeof rec.path, "%s/", tree.path.c_str());
+        name_list_limit = c.limit;
+        const std::vector<std::string> names = listed(list_directory());
+        name_list_limit = NAME_LIST_MAX;
+        EXPECT_EQ(name_list_left_out, c.left_out);
+        ASSERT_FALSE(names.empty());
+        if (c.left_out == 0) {
+            EXPECT_EQ(names[0], "..\\");
+        }
+        // Directories first, each part sorted, every entry once.
+        size_t dirs = 0;
+        while (dirs < names.size() && names[dirs].back() == '\\') ++dirs;
+        for (size_t i = dirs; i < names.size(); ++i) EXPECT_NE(names[i].back(), '\\') << names[i];
+        for (size_t i = 1; i < names.size(); ++i) {
+            if (i == dirs) continue;
+            EXPECT_LT(strcasecmp(names[i - 1].c_str(), names[i].c_str()), 0) << names[i];
+        }
+        if (c.directories >= 0) {
+            EXPECT_EQ(dirs, size_t(c.directories) + 1);   // and "..\"
+            EXPECT_EQ(names.size() - dirs, size_t(c.files));
+        } else {
+            EXPECT_EQ(names.size(), size_t(c.limit));
+        }
+        for (size_t i = 0; i < c.top.size(); ++i) {
+            if (c.top[i] == "a") {
+                EXPECT_EQ(names[i + 1][0], 'a') << "row " << i + 1 << ": the names returned last sort first";
+            } else {
+                EXPECT_EQ(names[i + 1], c.top[i]);
+            }
+        }
+    }
 }
 
 TEST(CompareNames, LowerCaseOrderWithTotalTieBreak) {

@@ -105,7 +105,7 @@ TEST(ZipList, FindsTheEndRecordWhereverTheCommentPutsIt) {
     EXPECT_EQ(list_bytes(small), 0);
 }
 
-TEST(ZipList, LargeDirectoriesAndFullStores) {
+TEST(ZipList, LargeDirectoriesAndEveryMember) {
     // A central directory of more than 70,000 bytes is read whole.
     ZipBuilder big;
     for (int i = 0; i < 300; ++i) big.add(std::string(220, 'a') + std::to_string(1000 + i) + ".dsk", {}, 0);
@@ -113,29 +113,42 @@ TEST(ZipList, LargeDirectoriesAndFullStores) {
     ASSERT_GT(big.directory_size, 70000u);
     EXPECT_EQ(list_bytes(big.build()), 301);
 
-    // 3,000 members: "..\" and the first 2,047 in directory order, sorted.
+    // 3,000 members, the central directory holding those that sort first
+    // last: every one is listed, sorted with "..\".
     ZipBuilder many;
     for (int i = 0; i < 3000; ++i) many.add("m" + std::to_string(9999 - i) + ".dsk", {}, 0);
     const int count = list_bytes(many.build());
-    ASSERT_EQ(count, NAME_LIST_MAX);
-    for (int i = 0; i < 2047; ++i) EXPECT_GE(find(count, many.members[i].name), 0) << i;
-    EXPECT_EQ(find(count, many.members[2047].name), -1);
+    ASSERT_EQ(count, 3001);
+    EXPECT_EQ(name_list_left_out, 0);
+    EXPECT_STREQ(name_list[0], "..\\");
+    EXPECT_STREQ(name_list[1], "m7000.dsk");
+    for (int i = 0; i < 3000; ++i) EXPECT_GE(find(count, many.members[i].name), 0) << i;
     for (int i = 1; i < count; ++i) {
         char *a = name_list[i - 1], *b = name_list[i];
         EXPECT_LT(compare_names(&a, &b), 0);
     }
+    // Each member's fields are found behind its name.
+    ZipListEntry e;
+    ASSERT_TRUE(zip_list_entry(count - 1, e));
+    EXPECT_EQ(e.local_offset, many.local_offsets[0]);
 
-    // Long names fill the store before the list: it stops, nothing overruns.
+    // Long names, more of them than the store first had room for.
     ZipBuilder longest;
     for (int i = 0; i < 2100; ++i) {
         std::string n = std::to_string(10000 + i);
         longest.add(n + std::string(259 - n.size() - 4, 'n') + ".dsk", {}, 0);
     }
     const int stored = list_bytes(longest.build());
-    EXPECT_GT(stored, 1800);
-    EXPECT_LT(stored, NAME_LIST_MAX);
+    EXPECT_EQ(stored, 2101);
     EXPECT_STREQ(name_list[0], "..\\");
     for (int i = 1; i < stored; ++i) EXPECT_EQ(std::strlen(name_list[i]), 259u);
+
+    // At the list's limit: as many entries, "..\" first of them, the rest counted.
+    name_list_limit = 10;
+    EXPECT_EQ(list_bytes(many.build()), 10);
+    name_list_limit = NAME_LIST_MAX;
+    EXPECT_EQ(name_list_left_out, 2991);
+    EXPECT_GE(find(10, "..\\"), 0);
 }
 
 TEST(ZipList, HostileDirectoriesListWhatIsSoundAndNoMore) {
