@@ -96,8 +96,7 @@ std::string set_graphics_mode() {
     if (refresh_50hz) request_refresh_rate(50);
     set_color_depth(8);
     if (set_gfx_mode(gfx_driver_id, res_x, res_y, 0, 0) != 0) {
-        // The configuration is still the library's current one.
-        const char *name = get_config_string("video", "gfx_driver", "auto");
+        const std::string name = config_string("video", "gfx_driver", "auto");
         return "cannot set the " + std::to_string(res_x) + " x " + std::to_string(res_y) +
                " graphics mode with gfx_driver \"" + name + "\": " + allegro_error +
                " (set gfx_driver, res_x and res_y in [video] of " + config_file_path() + ")";
@@ -194,7 +193,7 @@ void shut_down() {
         resource_datafile = nullptr;
     }
     if (win_initialised) {
-        allegro_exit();   // writes the configuration if it was changed
+        allegro_exit();
         win_initialised = 0;
     }
 }
