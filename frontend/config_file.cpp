@@ -83,7 +83,8 @@ long ConfigText::find(const std::string &section, const std::string &key) const 
         const Parsed p = parse(lines_[i].text);
         if (p.kind == Parsed::header)
             in_section = names(lines_[i].text, p, section);
-        else if (p.kind == Parsed::key && in_section && names(lines_[i].text, p, key))
+        else if (p.kind == Parsed::key && in_section && lines_[i].text[p.name_start] != '#' &&
+                 names(lines_[i].text, p, key))
             return static_cast<long>(i);
     }
     return -1;
