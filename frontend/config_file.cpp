@@ -106,9 +106,8 @@ bool ConfigText::set(const std::string &section, const std::string &key, const s
     if (found >= 0) {
         Line &line = lines_[found];
         const Parsed p = parse(line.text);
-        if (line.text.compare(p.value_start, p.value_end - p.value_start, value) == 0 &&
-            p.value_end == strnlen(line.text.c_str(), line.text.size()))
-            return true;
+        // The same value read leaves the line as the user wrote it.
+        if (line.text.compare(p.value_start, p.value_end - p.value_start, value) == 0) return true;
         std::string text = line.text.substr(0, p.value_start);
         // A bare name ("drvA_file") gets its equals sign.
         if (text.find('=', p.name_end) == std::string::npos) text = text.substr(0, p.name_end) + " =";
@@ -146,6 +145,9 @@ bool ConfigText::set(const std::string &section, const std::string &key, const s
         lines_.push_back({"[" + section + "]", eol, -1, false});
         at = lines_.size();
     }
+    // The end of the line before: a CR there never meets an LF that follows
+    // (the two would have been one line end), so none is made here either.
+    if (at > 0) added.end = lines_[at - 1].end;
     lines_.insert(lines_.begin() + static_cast<long>(at), added);
     return true;
 }
