@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "frontend/config.h"
@@ -51,12 +52,16 @@ const std::vector<std::pair<std::string, std::string>> &saved_keys() {
     return keys;
 }
 
-// The lines a save adds for the keys the file lacks, with the file's line end.
-std::string added_keys(const std::string &eol, const std::vector<std::string> &present = {}) {
+// The lines a save adds for the keys the file lacks, with the file's line
+// end, and the values the run changed.
+std::string added_keys(const std::string &eol, const std::vector<std::string> &present = {},
+                       const std::map<std::string, std::string> &changed = {}) {
     std::string out;
-    for (const auto &[key, value] : saved_keys())
-        if (std::find(present.begin(), present.end(), key) == present.end())
-            out += key + " =" + (value.empty() ? "" : " " + value) + eol;
+    for (auto [key, value] : saved_keys()) {
+        if (std::find(present.begin(), present.end(), key) != present.end()) continue;
+        if (changed.count(key)) value = changed.at(key);
+        out += key + " =" + (value.empty() ? "" : " " + value) + eol;
+    }
     return out;
 }
 
@@ -255,7 +260,8 @@ const std::vector<ConfigCase> &config_cases() {
          [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, "old.dsk"); }, {},
          [] { std::strcpy(drive_a_media.file_name, "\xC3\xA9t\xC3\xA9 \xFF.dsk"); },
          "[file]\r\ndrvA_file = \xC3\xA9t\xC3\xA9 \xFF.dsk\r\n" + added_keys("\r\n", {"drvA_file"})},
-        {"a NUL ends what is read of its line, and stays", "[general]\n# caf\xC3\xA9 \0 the rest\nCPC_model = 1\0 0\n[file]\n"s,
+        {"a NUL ends what is read of its line, and stays",
+         "[general]\n# caf\xC3\xA9 \0 the rest\nCPC_model = 1\0 0\n[file]\n"s,
          nullptr, [](const std::string &) { EXPECT_EQ(cpc_model, 1); }, {}, nullptr,
          "[general]\n# caf\xC3\xA9 \0 the rest\nCPC_model = 1\0 0\n[file]\n"s + added_keys("\n")},
         {"headers with spaces open no section, and stay",
@@ -287,6 +293,15 @@ const std::vector<ConfigCase> &config_cases() {
         {"CR LF line ends and no final one", "[general]\r\nCPC_model = 1\r\n[file]\r\nFS_X = 5", nullptr,
          [](const std::string &) { EXPECT_EQ(fs_x, 5); }, {}, nullptr,
          "[general]\r\nCPC_model = 1\r\n[file]\r\nFS_X = 5\r\n" + added_keys("\r\n", {"fs_x"})},
+        {"sections without blank lines between them, and no final line end",
+         "[file]\npath_rom = .\n[general]\nCPC_model = 0\n[video]\ndouble_x = 1", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(cpc_model, 0);
+             EXPECT_EQ(double_x, 1);
+         },
+         {}, [] { std::strcpy(drive_a_media.file_name, "x.dsk"); },
+         "[file]\npath_rom = $SD/\n" + added_keys("\n", {"path_rom"}, {{"drvA_file", "x.dsk"}}) +
+             "[general]\nCPC_model = 0\n[video]\ndouble_x = 1"},
         {"a file of noise keeps its every byte", noise(), nullptr, [](const std::string &) {}, {}, nullptr,
          noise() + "[file]\n" + added_keys("\n")},
         {"expansion ROMs",
@@ -440,6 +455,19 @@ TEST_F(Config, EveryFileReadAndSaved) {
     setenv("HOME", saved_home.c_str(), 1);
 }
 
+// The file selector's place is the window's, where the user left it.
+TEST_F(Config, TheFileSelectorsPlaceIsSavedFromItsWindow) {
+    write_config(scratch_.path, "[file]\nfs_x = 1\nfs_y = 2\n");
+    load_config();
+    Window selector{};
+    selector.x = 70;
+    selector.y = 90;
+    save_config(&selector);
+    load_config();
+    EXPECT_EQ(fs_x, 70);
+    EXPECT_EQ(fs_y, 90);
+}
+
 // The stderr line names the key and the text as it was written.
 TEST_F(Config, AValueNotTakenIsNamedAsWritten) {
     write_config(scratch_.path, "[general]\nCPC_model = 99999999999999999999\n[video]\nres_x = 0x0\n");
@@ -510,7 +538,8 @@ TEST_F(Config, UnreadableAndReadOnlyFilesStayAsTheyAre) {
         mode_t dir_mode, file_mode;
         const char *line;
     } cases[] = {
-        {"unreadable", 0755, 0200, "cannot be read, and is not replaced (Permission denied); the settings are the defaults"},
+        {"unreadable", 0755, 0200,
+         "cannot be read, and is not replaced (Permission denied); the settings are the defaults"},
         {"read-only", 0777, 0444, "is not saved (Permission denied)"},
     };
     for (const auto &c : cases) {
@@ -544,8 +573,10 @@ TEST_F(Config, SpecialFilesAreNeitherReadNorWritten) {
         std::function<int()> make;
         std::function<bool(const struct stat &)> still;
     } cases[] = {
-        {"a FIFO", [&] { return mkfifo(file.c_str(), 0644); }, [](const struct stat &st) { return S_ISFIFO(st.st_mode); }},
-        {"a directory", [&] { return mkdir(file.c_str(), 0755); }, [](const struct stat &st) { return S_ISDIR(st.st_mode); }},
+        {"a FIFO", [&] { return mkfifo(file.c_str(), 0644); },
+         [](const struct stat &st) { return S_ISFIFO(st.st_mode); }},
+        {"a directory", [&] { return mkdir(file.c_str(), 0755); },
+         [](const struct stat &st) { return S_ISDIR(st.st_mode); }},
         {"a link to a device", [&] { return symlink("/dev/null", file.c_str()); },
          [](const struct stat &st) { return S_ISCHR(st.st_mode); }},
     };

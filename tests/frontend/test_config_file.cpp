@@ -75,7 +75,8 @@ TEST(ConfigText, SetChangesItsOwnLineInPlaceAndAddsIntoTheSection) {
     const struct {
         std::string text, key, value, after;
     } cases[] = {
-        {"# c\n[file]\r\n  drvA_file\t= old # x\r\nmore\n", "drvA_file", "new", "# c\n[file]\r\n  drvA_file\t= new\r\nmore\n"},
+        {"# c\n[file]\r\n  drvA_file\t= old # x\r\nmore\n", "drvA_file", "new",
+         "# c\n[file]\r\n  drvA_file\t= new\r\nmore\n"},
         {"[file]\ndrvA_file = a\ndrvA_file = b\n", "drvA_file", "", "[file]\ndrvA_file = \ndrvA_file = b\n"},
         {"[file]\ndrvA_file=\n", "drvA_file", "x", "[file]\ndrvA_file= x\n"},
         {"[file]\ndrvA_file\n", "drvA_file", "x", "[file]\ndrvA_file = x\n"},
