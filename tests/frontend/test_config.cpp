@@ -530,24 +530,29 @@ TEST_F(Config, ReadOnlyDirectoriesAreDirectories) {
 }
 
 // A file that cannot be read is never replaced; a read-only one is not
-// saved even in a directory the user may write to. One line each.
+// saved even in a directory the user may write to, nor is any file in a
+// directory that takes none. One line each.
 TEST_F(Config, UnreadableAndReadOnlyFilesStayAsTheyAre) {
     const std::string text = "[general]\nCPC_model = 1\n";
     const struct {
         const char *dir;
-        mode_t dir_mode, file_mode;
+        mode_t dir_mode, file_mode;   // file_mode 0: no file
         const char *line;
     } cases[] = {
         {"unreadable", 0755, 0200,
          "cannot be read, and is not replaced (Permission denied); the settings are the defaults"},
         {"read-only", 0777, 0444, "is not saved (Permission denied)"},
+        {"a folder that takes no file", 0555, 0,
+         "is not saved: no new file can be made beside it (Permission denied)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dir);
         const std::string start = at(c.dir), file = start + "/orvix.cfg";
         make_dir(start);
-        write_config(start, text);
-        ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        if (c.file_mode) {
+            write_config(start, text);
+            ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        }
         ASSERT_EQ(chmod(start.c_str(), c.dir_mode), 0);
         std::string skip;
         const std::optional<std::string> run = run_probe(scratch_.path, start, true, skip);
@@ -556,11 +561,13 @@ TEST_F(Config, UnreadableAndReadOnlyFilesStayAsTheyAre) {
         const std::string line = "orvix: " + file + " " + c.line + "\n";
         EXPECT_NE(out.find(line), std::string::npos) << out;
         EXPECT_EQ(out.find("orvix:"), out.rfind("orvix:")) << "one line: " << out;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(start), {}), c.file_mode ? 1 : 0)
+            << "nothing beside it";
+        if (!c.file_mode) continue;
         EXPECT_EQ(config_bytes(start), text);
         struct stat st;
         ASSERT_EQ(stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.file_mode);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(start), {}), 1) << "nothing beside it";
     }
 }
 
