@@ -145,7 +145,11 @@ std::string start_up() {
     start_dir = cwd.string();
 
     // Before the library starts, so that its texts are single bytes from the
-    // beginning (the menus' tick and arrow are 0x8D and 0x8E).
+    // beginning: the toolkit draws and measures 8-bit text a byte a glyph
+    // (the menus' tick and arrow are 0x8D and 0x8E, and a file name is shown
+    // as the bytes it is). The configuration file and every path go around
+    // the library's text and file routines, so none of the user's names meets
+    // this conversion.
     set_uformat(U_ASCII);
     if (!win_system_init()) return display_failure();
     keyboard_lowlevel_callback = frontend_key_event;
