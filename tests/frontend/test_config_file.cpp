@@ -62,6 +62,8 @@ TEST(ConfigText, ReadsEveryValueAsTheLibraryDid) {
         {"[file]\n [general]\na=1\n", "file", "a", std::nullopt},
         {"[file]\r\na=1\r\nb=2\r\n", "file", "b", "2"},
         {"[file]\ra=1\rb=2", "file", "b", "2"},
+        {"\xEF\xBB\xBF[file]\npath=1\n", "file", "path", std::nullopt},   // a byte order mark hides the header
+        {"[file]\nb=\xC2\xA0x\xC2\xA0\n", "file", "b", "\xC2\xA0x\xC2\xA0"},   // no-break spaces are no white space
         {"[file]\na=1\0junk\n"s, "file", "a", "1"},
         {"[file]\n\0a=1\nb = \xC3\xA9\xFF\n"s, "file", "b", "\xC3\xA9\xFF"},
     };
