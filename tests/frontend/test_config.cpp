@@ -27,8 +27,13 @@ using namespace std::string_literals;
 
 constexpr int32_t id(const char (&s)[5]) { return AL_ID(s[0], s[1], s[2], s[3]); }
 
-// The file's text with "$SD" standing for the start directory.
-std::string with_start_dir(std::string text, const std::string &start);
+// The text with "$SD" standing for the start directory.
+std::string with_start_dir(std::string text, const std::string &start) {
+    for (size_t p; (p = text.find("$SD")) != std::string::npos;) text.replace(p, 3, start);
+    return text;
+}
+
+// The file's text, "$SD" standing for the start directory.
 void write_config(const std::string &start, const std::string &text) {
     const std::string out = with_start_dir(text, start);
     ASSERT_TRUE(write_file(start + "/orvix.cfg", Bytes(out.begin(), out.end())));
@@ -65,11 +70,9 @@ std::string added_keys(const std::string &eol, const std::vector<std::string> &p
     return out;
 }
 
-Bytes pattern(size_t n, uint8_t seed);
-
 // 4,000 bytes of noise that hold no section header, in lines of LF.
 std::string noise() {
-    Bytes b = pattern(4000, 11);
+    Bytes b(4000);
     uint32_t x = 99;
     for (uint8_t &c : b) {
         c = uint8_t((x = x * 1103515245 + 12345) >> 16);
@@ -399,11 +402,6 @@ const std::vector<ConfigCase> &config_cases() {
 }
 
 class Config : public FrontendTest {};
-
-std::string with_start_dir(std::string text, const std::string &start) {
-    for (size_t p; (p = text.find("$SD")) != std::string::npos;) text.replace(p, 3, start);
-    return text;
-}
 
 std::string config_bytes(const std::string &start) {
     const Bytes b = read_file(start + "/orvix.cfg");
