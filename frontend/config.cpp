@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "frontend/config_file.h"
 #include "hardware/gate_array.h"
 #include "hardware/settings.h"
 #include "media/listing.h"
@@ -95,9 +97,21 @@ constexpr const char CONFIG_FILE_NAME[] = "orvix.cfg";
 constexpr size_t STRING_PATH_MAX = PATH_MAX - 1;
 constexpr int EXPANSION_ROM_FIRST = 2, EXPANSION_ROM_LAST = 15;
 
+// The window sizes the graphics library opens: X takes sizes of 16 bits
+// (65536 comes as 0 and aborts the program), and a size of 0 or below
+// aborts or corrupts the library's memory. A larger size it cannot make is
+// refused as any mode is.
+constexpr int32_t SCREEN_SIZE_MAX = 32767;
+bool valid_screen_size(int32_t v) { return v >= 1 && v <= SCREEN_SIZE_MAX; }
+
 // The images of expansion ROMs 2-15, pointed at from rom_slots. Static, so a
 // second configuration load reuses them instead of leaking.
 uint8_t expansion_roms[EXPANSION_ROM_LAST + 1][CPC_BLOCK_SIZE];
+
+// The file as it was read, with the values save_config has set since, and
+// whether it may be replaced at all.
+ConfigText config_text;
+bool config_replaceable = true;
 
 // One line on stderr about a value of the file that was not taken as it stood.
 [[gnu::format(printf, 3, 4)]] void config_note(const char *section, const char *key, const char *format, ...) {
@@ -107,6 +121,11 @@ uint8_t expansion_roms[EXPANSION_ROM_LAST + 1][CPC_BLOCK_SIZE];
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
+}
+
+// A value as the user wrote it, for a note: no longer than a line should be.
+std::string as_written(const std::string &text) {
+    return text.size() <= 60 ? text : text.substr(0, 60) + "...";
 }
 
 void read_media_path(const char *key, MediaRecord &record) {
@@ -125,19 +144,32 @@ const DriverNameEntry *find_driver(const std::array<DriverNameEntry, N> &table, 
 template <size_t N>
 int32_t read_driver_name(const char *section, const char *key, const std::array<DriverNameEntry, N> &table,
                          const char *default_name) {
-    const char *name = get_config_string(section, key, default_name);
-    if (const DriverNameEntry *row = find_driver(table, name)) return row->id;
-    config_note(section, key, "\"%.40s\" names no driver; using \"%s\"", name, default_name);
+    const std::string name = config_string(section, key, default_name);
+    if (const DriverNameEntry *row = find_driver(table, name.c_str())) return row->id;
+    config_note(section, key, "\"%s\" names no driver; using \"%s\"", as_written(name).c_str(), default_name);
     return find_driver(table, default_name)->id;
 }
 
-// The key's number, or `replacement` (with a note) when `valid` refuses it.
+// The key's number; the default, with a note, when its text is no number
+// of 32 bits; `replacement`, with a note, when `valid` refuses the number.
 template <typename Valid>
 int32_t read_checked_int(const char *section, const char *key, int32_t def, Valid valid, int32_t replacement) {
-    const int32_t value = get_config_int(section, key, def);
+    const std::optional<std::string> text = config_value(section, key);
+    if (!text) return def;
+    int32_t value;
+    if (!parse_config_int(*text, value)) {
+        config_note(section, key, "\"%s\" is no number of 32 bits; using %d", as_written(*text).c_str(),
+                    static_cast<int>(def));
+        return def;
+    }
     if (valid(value)) return value;
-    config_note(section, key, "%d cannot be used; using %d", static_cast<int>(value), static_cast<int>(replacement));
+    config_note(section, key, "\"%s\" cannot be used; using %d", as_written(*text).c_str(),
+                static_cast<int>(replacement));
     return replacement;
+}
+
+int32_t read_int(const char *section, const char *key, int32_t def) {
+    return read_checked_int(section, key, def, [](int32_t) { return true; }, def);
 }
 
 // A ROM that is missing or short is left out, with a line saying so: padded
@@ -147,8 +179,9 @@ void load_expansion_roms() {
     for (int n = EXPANSION_ROM_FIRST; n <= EXPANSION_ROM_LAST; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "rom_%02d", n);
-        const char *name = get_config_string("expansion", key, nullptr);
-        if (!name) continue;
+        const std::optional<std::string> value = config_value("expansion", key);
+        if (!value) continue;
+        const char *name = value->c_str();
         while (*name == '/') ++name;
         const std::string wanted = with_trailing_slash(rom_path) + name;
         const std::string found = find_file_nocase(wanted);
@@ -167,47 +200,6 @@ void load_expansion_roms() {
             continue;
         }
         rom_slots[n] = expansion_roms[n];
-    }
-}
-
-bool write_whole(const std::string &file_name, const std::string &text) {
-    std::FILE *f = std::fopen(file_name.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
-}
-
-// The library adds a key that is not in the file behind the last line of its
-// section that is followed by a blank line or the end: in a file whose next
-// section header follows without a blank line, the key would land in that
-// next section, be read from there never again, and be added once more at
-// every exit. So each section header gets a blank line before it.
-void separate_sections(const std::string &file_name) {
-    std::FILE *f = media_open_regular(file_name.c_str());
-    if (!f) return;
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-
-    std::string out;
-    bool previous_blank = true;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const size_t first = text.find_first_not_of(" \t\r\n", pos);
-        const bool blank = first == std::string::npos || first >= end;
-        if (!blank && text[first] == '[' && !previous_blank) out += '\n';
-        out.append(text, pos, end - pos);
-        previous_blank = blank;
-        pos = end;
-    }
-    if (out.size() == text.size()) return;
-    // Written in place, as the library writes it at exit; should that fail
-    // half-way, the text as it was is put back.
-    if (!write_whole(file_name, out)) {
-        std::fprintf(stderr, "orvix: %s: cannot be written: %s\n", file_name.c_str(), std::strerror(errno));
-        write_whole(file_name, text);
     }
 }
 
@@ -266,8 +258,7 @@ std::string find_file_nocase(const std::string &path) {
 
 int read_config_path(const char *section, const char *key, std::string &out, const std::string &def,
                      size_t limit) {
-    const char *value = get_config_string(section, key, nullptr);
-    std::string text = value ? value : def;
+    std::string text = config_string(section, key, def.c_str());
     if (text.size() > limit) {
         config_note(section, key, "longer than %zu characters; using the default", limit);
         text = def;
@@ -293,16 +284,35 @@ int read_config_path(const char *section, const char *key, std::string &out, con
 }
 
 void read_config_file(const char *section, const char *key, char *out, size_t size, const char *def) {
-    const char *value = get_config_string(section, key, def);
-    if (std::strlen(value) >= size) {
+    const std::string text = config_string(section, key, def);
+    const char *value = text.c_str();
+    if (text.size() >= size) {
         config_note(section, key, "longer than %zu characters; using the default", size - 1);
         value = std::strlen(def) < size ? def : "";
     }
     std::strcpy(out, value);
 }
 
+std::optional<std::string> config_value(const char *section, const char *key) {
+    std::optional<std::string> value = config_text.get(section, key);
+    if (value && value->empty()) value.reset();
+    return value;
+}
+
+std::string config_string(const char *section, const char *key, const char *def) {
+    const std::optional<std::string> value = config_value(section, key);
+    return value ? *value : def;
+}
+
 void load_config() {
-    set_config_file(config_file_path().c_str());
+    const std::string file_name = config_file_path();
+    const ConfigFileRead file = read_config_bytes(file_name);
+    config_replaceable = file.status != ConfigFileRead::refused;
+    if (!config_replaceable) std::fprintf(stderr, "orvix: %s; the settings are the defaults\n", file.reason.c_str());
+    config_text = ConfigText(file.bytes);
+    // The library's drivers read their own keys from the same text; given
+    // as data, it is never written by the library.
+    set_config_data(file.bytes.data(), static_cast<int>(file.bytes.size()));
 
     read_config_path("file", "path_rom", rom_path, start_dir, STRING_PATH_MAX);
     read_media_path("path_snap", snapshot_media);
@@ -315,21 +325,21 @@ void load_config() {
 
     fs_entries = read_checked_int("file", "fs_entries", 14, [](int32_t v) { return v >= 1; }, 1);
     fs_width = read_checked_int("file", "fs_width", 300, [](int32_t v) { return v >= 100; }, 100);
-    fs_x = get_config_int("file", "fs_x", -1);
-    fs_y = get_config_int("file", "fs_y", -1);
+    fs_x = read_int("file", "fs_x", -1);
+    fs_y = read_int("file", "fs_y", -1);
     cpc_model = read_checked_int("general", "CPC_model", 2, [](int32_t v) { return v >= 0 && v <= 2; }, 2);
-    speed_flags = (get_config_int("general", "speed", 1) & 3) | SPEED_ORIGINAL;
+    speed_flags = (read_int("general", "speed", 1) & 3) | SPEED_ORIGINAL;
 
     joy_type_id = read_driver_name("general", "joy_type", joy_type_names, "none");
-    joy_config = get_config_int("general", "joy_config", 0);
+    joy_config = read_int("general", "joy_config", 0);
     gfx_driver_id = read_driver_name("video", "gfx_driver", gfx_driver_names, "auto");
-    res_x = get_config_int("video", "res_x", 640);
-    res_y = get_config_int("video", "res_y", 480);
-    refresh_50hz = get_config_int("video", "50hz_refresh", 0);
-    double_x = get_config_int("video", "double_x", 0);
-    double_y = get_config_int("video", "double_y", 0);
+    res_x = read_checked_int("video", "res_x", 640, valid_screen_size, 640);
+    res_y = read_checked_int("video", "res_y", 480, valid_screen_size, 480);
+    refresh_50hz = read_int("video", "50hz_refresh", 0);
+    double_x = read_int("video", "double_x", 0);
+    double_y = read_int("video", "double_y", 0);
     sound_driver_id = read_driver_name("sound", "sound_driver", sound_driver_names, "auto");
-    emulate_AY = get_config_int("sound", "emulate_AY", 0);
+    emulate_AY = read_int("sound", "emulate_AY", 0);
     playback_rate = read_checked_int("sound", "playback_rate", 0, [](int32_t v) { return v >= 0 && v <= 2; }, 0);
     stereo = read_checked_int("sound", "stereo", 0, [](int32_t v) { return v == 0 || v == 1; }, 1);
 
@@ -337,19 +347,26 @@ void load_config() {
 }
 
 void save_config(Window *file_selector) {
-    const std::string file_name = config_file_path();
-    separate_sections(file_name);
-    set_config_file(file_name.c_str());
-    set_config_string("file", "path_rom", rom_path.c_str());
-    set_config_string("file", "path_snap", snapshot_media.path);
-    set_config_string("file", "path_driveA", drive_a_media.path);
-    set_config_string("file", "path_driveB", drive_b_media.path);
-    set_config_string("file", "path_temp", temp_path.c_str());
-    set_config_string("file", "path_sdump", sdump_path.c_str());
-    // An empty name removes the key, which reads back as the empty default.
-    set_config_string("file", "drvA_file", drive_a_media.file_name);
-    set_config_string("file", "drvB_file", drive_b_media.file_name);
-    set_config_int("file", "fs_entries", fs_entries);
-    set_config_int("file", "fs_x", file_selector ? win_get_x(file_selector) : fs_x);
-    set_config_int("file", "fs_y", file_selector ? win_get_y(file_selector) : fs_y);
+    if (!config_replaceable) return;   // load_config said so
+    const std::string before = config_text.bytes();
+    const auto keep = [](const char *key, const std::string &value) {
+        if (!config_text.set("file", key, value))
+            config_note("file", key, "\"%s\" cannot be written into the file (a line end, or spaces at an end); "
+                        "its line stays as it was", as_written(value).c_str());
+    };
+    keep("path_rom", rom_path);
+    keep("path_snap", snapshot_media.path);
+    keep("path_driveA", drive_a_media.path);
+    keep("path_driveB", drive_b_media.path);
+    keep("path_temp", temp_path);
+    keep("path_sdump", sdump_path);
+    keep("drvA_file", drive_a_media.file_name);
+    keep("drvB_file", drive_b_media.file_name);
+    keep("fs_entries", std::to_string(fs_entries));
+    keep("fs_x", std::to_string(file_selector ? win_get_x(file_selector) : fs_x));
+    keep("fs_y", std::to_string(file_selector ? win_get_y(file_selector) : fs_y));
+    const std::string after = config_text.bytes();
+    if (after == before) return;
+    const std::string failure = write_config_bytes(config_file_path(), after);
+    if (!failure.empty()) std::fprintf(stderr, "orvix: %s\n", failure.c_str());
 }

@@ -3,11 +3,14 @@
 // records (media/listing.h), the expansion ROM slots and the variables below;
 // the file-related keys are written back at a normal exit.
 //
-// The file goes through the library's own configuration routines, which keep
-// it as their current configuration from load_config until allegro_exit, so
-// the library's drivers find their own keys in it too ([sound] digi_card,
-// sound_freq, alsa_device, ...). Every key the system does not set is written
-// back as it was read, comments and unknown keys included.
+// The file is the user's: it is read as bytes in the library's format
+// (config_file.h), whatever bytes it holds, and a save changes only the lines
+// of the keys it writes, in place, and adds the keys that are missing to
+// their section; every other line stays byte for byte as it was. The library
+// is handed the same text as data, so its drivers find their own keys in it
+// ([sound] digi_card, sound_freq, alsa_device, ...) and it never writes it.
+// Names are bytes: the file's path and the paths and names in it are used as
+// the system gives and the file holds them.
 //
 // Paths: a value may use '/' or '\' as separator, start with "~" for the home
 // directory, or be relative to the start directory. Directories are stored
@@ -17,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct Window;
@@ -71,19 +75,31 @@ extern const std::array<DriverNameEntry, SOUND_DRIVER_NAME_COUNT> sound_driver_n
 //
 // Missing keys take their defaults; a missing file is not an error. Values
 // the system cannot use are replaced, each with one line on stderr naming the
-// key: a CPC_model outside 0-2 (2), a playback_rate outside 0-2 (0), a stereo
-// other than 0 or 1 (1), fs_entries below 1 (1), fs_width below 100 (100), a
-// driver name no table row knows (the default), and a text longer than its
-// destination (the default). A path naming nothing that exists takes the
-// start directory, silently.
+// key and the text as written: a number that is none (strtol's reading
+// finds no digit, or one beyond 32 bits) takes its default, and a CPC_model
+// outside 0-2 (2), a playback_rate outside 0-2 (0), a stereo other than 0 or
+// 1 (1), fs_entries below 1 (1), fs_width below 100 (100), a res_x or res_y
+// outside 1-32767 (640, 480), a driver name no table row knows (the
+// default), and a text longer than its destination (the default). A path
+// naming nothing that exists takes the start directory, silently. A file
+// that is there but cannot be read, or is no regular file (a FIFO, a device,
+// a directory), is not read, and so never replaced: one line on stderr names
+// it, and every setting takes its default.
 void load_config();
 
 // Writes the directories, the drive file names and the file selector's rows
-// and position into the [file] section of the library's configuration; the
-// library writes the file at allegro_exit. `file_selector` is the file
-// selector's window, whose place is saved; null saves fs_x and fs_y as they
-// are. Call it only when the main loop ended through Exit.
+// and position into the [file] section and saves the file when that changed
+// it: into a new file beside it, renamed over it, so a save cut short leaves
+// the old one. A save that cannot be made (a read-only file or directory, a
+// full disc) is one line on stderr naming the file. `file_selector` is the
+// file selector's window, whose place is saved; null saves fs_x and fs_y as
+// they are. Call it only when the main loop ended through Exit.
 void save_config(Window *file_selector);
+
+// The value of a key as load_config read it; nothing when the key is absent
+// or empty, as the library has it.
+std::optional<std::string> config_value(const char *section, const char *key);
+std::string config_string(const char *section, const char *key, const char *def);
 
 // Reads one directory-or-archive key into `out`. A value that names an
 // existing directory gives that directory with a trailing '/' and 0; an

@@ -107,8 +107,7 @@ std::string set_graphics_mode() {
     if (refresh_50hz) request_refresh_rate(50);
     set_color_depth(8);
     if (set_gfx_mode(gfx_driver_id, res_x, res_y, 0, 0) != 0) {
-        // The configuration is still the library's current one.
-        const char *name = get_config_string("video", "gfx_driver", "auto");
+        const std::string name = config_string("video", "gfx_driver", "auto");
         return "cannot set the " + std::to_string(res_x) + " x " + std::to_string(res_y) +
                " graphics mode with gfx_driver \"" + name + "\": " + allegro_error +
                " (set gfx_driver, res_x and res_y in [video] of " + config_file_path() + ")";
@@ -157,7 +156,11 @@ std::string start_up() {
     start_dir = cwd.string();
 
     // Before the library starts, so that its texts are single bytes from the
-    // beginning (the menus' tick and arrow are 0x8D and 0x8E).
+    // beginning: the toolkit draws and measures 8-bit text a byte a glyph
+    // (the menus' tick and arrow are 0x8D and 0x8E, and a file name is shown
+    // as the bytes it is). The configuration file and every path go around
+    // the library's text and file routines, so none of the user's names meets
+    // this conversion.
     set_uformat(U_ASCII);
     if (!win_system_init()) return display_failure();
     keyboard_lowlevel_callback = frontend_key_event;
@@ -205,7 +208,7 @@ void shut_down() {
         resource_datafile = nullptr;
     }
     if (win_initialised) {
-        allegro_exit();   // writes the configuration if it was changed
+        allegro_exit();
         win_initialised = 0;
     }
 }

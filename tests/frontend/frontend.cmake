@@ -1,6 +1,6 @@
 # Headless front-end tests: configuration, sound output, joysticks, capture.
 orvix_gtest(frontend_tests
-  SOURCES frontend_test.cpp test_config.cpp test_sound_output.cpp test_joystick.cpp test_capture.cpp
+  SOURCES frontend_test.cpp test_config.cpp test_config_file.cpp test_sound_output.cpp test_joystick.cpp test_capture.cpp
   LIBS orvix_frontend)
 
 # Reads a start directory's configuration and prints what it set: the

@@ -43,5 +43,4 @@ void FrontendTest::SetUp() {
 void FrontendTest::TearDown() {
     stop_sound_capture();
     capture_sound_item = nullptr;
-    flush_config_file();
 }

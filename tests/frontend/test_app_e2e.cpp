@@ -655,4 +655,43 @@ TEST_F(AppMedia, DisksNamedInTheConfigurationAreInTheirDriveAtStart) {
     }
 }
 
+// A start directory whose path is not ASCII, a configuration in UTF-8 and
+// other bytes, with odd headers, CR LF ends and no final one: the file is
+// read (the CPC 664 it names has its ROM there, and no other), the disk
+// named in UTF-8 is in drive A, and after F10 every line the program does
+// not own is as it was.
+TEST_F(AppMedia, AStartDirectoryInUtf8ReadsItsFileAndKeepsItsLines) {
+    const std::string start = dir.at("Emul\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC");
+    const std::string disks = start + "/disques \xC3\xA9t\xC3\xA9";
+    std::filesystem::create_directories(disks);
+    ASSERT_TRUE(write_file(start + "/cpc664.rom", rom));
+    ASSERT_TRUE(write_file(disks + "/jeu \xE6\x97\xA5\xE6\x9C\xAC.dsk", disk_image(0xA5)));
+    const std::string user_lines =
+        "# r\xC3\xA9glages \xE6\x97\xA5\xE6\x9C\xAC, prix \xE2\x82\xAC" "5, Latin-1 caf\xE9\r\n"
+        "[ general ]\r\nCPC_model = 0\r\n"
+        "[general]\r\nCPC_model = 1\r\nnote = \xC3\xA9t\xC3\xA9 \xFF\xFE\r\n"
+        "[vid eo]\r\nres_x = 1\r\n";
+    const std::string file_lines =
+        "[file]\r\npath_driveA = " + disks + "/\r\ndrvA_file = jeu \xE6\x97\xA5\xE6\x9C\xAC.dsk\r\n";
+    const std::string tail = "[sound]\r\ndigi_card = none";
+    const std::string written = user_lines + file_lines + tail;
+    ASSERT_TRUE(write_file(start + "/orvix.cfg", Bytes(written.begin(), written.end())));
+
+    ASSERT_TRUE(run.start(ORVIX_PROGRAM, start, environment()));
+    ASSERT_TRUE(app::wait_until([&] {
+        return run.ended() || app::same_colour(x.pixel(app::kFirstFrameX, app::kFirstFrameY), kBorder);
+    }));
+    ASSERT_FALSE(run.ended()) << "the program ended: " << stderr_text();
+    EXPECT_TRUE(rom_reads(0xA5)) << "the disk named in UTF-8 is in drive A";
+    exit_with_f10();
+
+    const std::string saved = contents_of(start + "/orvix.cfg");
+    EXPECT_EQ(saved.rfind(user_lines + file_lines, 0), 0u) << saved;
+    EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail) << saved;
+    EXPECT_NE(saved.find("\r\nfs_x = "), std::string::npos) << "keys added with the file's line end: " << saved;
+    EXPECT_LT(saved.find("fs_y = "), saved.find("[sound]")) << "in [file]: " << saved;
+    for (size_t p = saved.find('\n'); p != std::string::npos; p = saved.find('\n', p + 1))
+        EXPECT_EQ(saved[p - 1], '\r') << "a line end of CR LF at " << p;
+}
+
 }  // namespace

@@ -510,6 +510,7 @@ TEST_F(FileSelector, ClosingReleasesEveryCpcKey) {
 
 TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
     const Bytes rom464(sizeof system_rom, 0x64);
+    const std::string utf8_name = "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.dsk";
     const struct {
         const char *what;
         void (*command)();
@@ -630,6 +631,22 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
              EXPECT_EQ(z80_regs.pc, 0x1111);
              EXPECT_EQ(cpc_ram[0x1234], 0x77);
              EXPECT_EQ(cpc_model, 2);
+         }},
+        {"a disk named in UTF-8 loads, and is saved as it was chosen", menu_insert_disk_a, "EMPTY/",
+         [&] { ASSERT_TRUE(write_file(at("EMPTY/" + utf8_name), disk(0x1E))); },
+         [] { key(KEY_DOWN), enter(); }, {},
+         [&] {
+             EXPECT_EQ(first_byte(drive_a), 0x1E);
+             EXPECT_EQ(std::string(drive_a_media.file_name), utf8_name);
+             const std::string start = start_dir;
+             start_dir = at("work");
+             save_config(nullptr);
+             start_dir = start;
+             const Bytes saved = read_file(at("work/orvix.cfg"));
+             EXPECT_NE(std::string(saved.begin(), saved.end()).find("\ndrvA_file = " + utf8_name + "\n"),
+                       std::string::npos);
+             fs::remove(at("work/orvix.cfg"));
+             fs::remove(at("EMPTY/" + utf8_name));
          }},
         {"a snapshot of a CPC 464 whose ROM is there in capitals", menu_load_snapshot, "SNAPS/",
          [&] { ASSERT_TRUE(write_file(at("roms/CPC464.ROM"), rom464)); }, [] { type("M"), enter(); }, {},

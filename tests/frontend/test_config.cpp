@@ -1,5 +1,6 @@
 // The configuration file: every key and default, paths and archives, driver
-// names, expansion ROMs, the values that are replaced, and the write-back.
+// names, expansion ROMs, the values that are replaced, the write-back that
+// keeps every line it does not own, and the files that are not replaced.
 #include <allegro.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "frontend/config.h"
 #include "frontend_test.h"
@@ -20,12 +23,19 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr int32_t id(const char (&s)[5]) { return AL_ID(s[0], s[1], s[2], s[3]); }
 
-// The file's text with "$SD" standing for the start directory.
+// The text with "$SD" standing for the start directory.
+std::string with_start_dir(std::string text, const std::string &start) {
+    for (size_t p; (p = text.find("$SD")) != std::string::npos;) text.replace(p, 3, start);
+    return text;
+}
+
+// The file's text, "$SD" standing for the start directory.
 void write_config(const std::string &start, const std::string &text) {
-    std::string out = text;
-    for (size_t p; (p = out.find("$SD")) != std::string::npos;) out.replace(p, 3, start);
+    const std::string out = with_start_dir(text, start);
     ASSERT_TRUE(write_file(start + "/orvix.cfg", Bytes(out.begin(), out.end())));
 }
 
@@ -37,19 +47,57 @@ Bytes pattern(size_t n, uint8_t seed) {
 
 void make_dir(const std::string &path) { std::filesystem::create_directories(path); }
 
+// The keys a save writes, in the order it adds them, with the values it
+// writes when nothing changed them and the file had none of them.
+const std::vector<std::pair<std::string, std::string>> &saved_keys() {
+    static const std::vector<std::pair<std::string, std::string>> keys = {
+        {"path_rom", "$SD/"},  {"path_snap", "$SD/"},  {"path_driveA", "$SD/"}, {"path_driveB", "$SD/"},
+        {"path_temp", "$SD/"}, {"path_sdump", "$SD/"}, {"drvA_file", ""},       {"drvB_file", ""},
+        {"fs_entries", "14"},  {"fs_x", "-1"},         {"fs_y", "-1"}};
+    return keys;
+}
+
+// The lines a save adds for the keys the file lacks, with the file's line
+// end, and the values the run changed.
+std::string added_keys(const std::string &eol, const std::vector<std::string> &present = {},
+                       const std::map<std::string, std::string> &changed = {}) {
+    std::string out;
+    for (auto [key, value] : saved_keys()) {
+        if (std::find(present.begin(), present.end(), key) != present.end()) continue;
+        if (changed.count(key)) value = changed.at(key);
+        out += key + " =" + (value.empty() ? "" : " " + value) + eol;
+    }
+    return out;
+}
+
+// 4,000 bytes of noise that hold no section header, in lines of LF.
+std::string noise() {
+    Bytes b(4000);
+    uint32_t x = 99;
+    for (uint8_t &c : b) {
+        c = uint8_t((x = x * 1103515245 + 12345) >> 16);
+        if (c == '[' || c == '\r') c = 'x';
+    }
+    b.front() = 'n';
+    b[1] = b.back() = '\n';
+    return std::string(b.begin(), b.end());
+}
+
 struct ConfigCase {
     const char *name;
-    const char *text;   // null: no file
+    std::optional<std::string> text;   // none: no file
     std::function<void(const std::string &sd)> files;
     std::function<void(const std::string &sd)> check;
     // The keys of the stderr lines, in order, each perhaps with the start of
     // its text ("$SD" for the start directory).
     std::vector<const char *> noted;
+    std::function<void()> change = nullptr;   // what the run changed before Exit
+    std::optional<std::string> after = std::nullopt;   // the file after the save
 };
 
 const std::vector<ConfigCase> &config_cases() {
     static const std::vector<ConfigCase> cases = {
-        {"no file: every default", nullptr, nullptr,
+        {"no file: every default", std::nullopt, nullptr,
          [](const std::string &sd) {
              EXPECT_EQ(cpc_model, 2);
              EXPECT_EQ(speed_flags, 0x21);
@@ -77,7 +125,7 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(fs_y, -1);
              EXPECT_EQ(system_rom_file(cpc_model), sd + "/cpc6128.rom");
          },
-         {}},
+         {}, nullptr, "[file]\n" + added_keys("\n")},
         {"archives and plain files",
          "[file]\npath_driveA = DISKS.ZIP\npath_snap = $SD/snaps.Zip/\npath_driveB = notes.txt\n"
          "drvA_file = GAME\n",
@@ -161,6 +209,106 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(sound_driver_id, DIGI_AUTODETECT);
          },
          {"joy_type", "gfx_driver", "sound_driver"}},
+        {"numbers that are none, or beyond 32 bits, or no window size, take the default",
+         "[general]\nCPC_model = abc\nspeed = 99999999999999999999\n[video]\nres_x = 0\nres_y = -1\n"
+         "double_y = 0x\n[file]\nfs_x = -\n",
+         nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(cpc_model, 2);
+             EXPECT_EQ(speed_flags, 0x21);
+             EXPECT_EQ(res_x, 640);
+             EXPECT_EQ(res_y, 480);
+             EXPECT_EQ(double_y, 0);
+             EXPECT_EQ(fs_x, -1);
+         },
+         {"fs_x", "CPC_model", "speed", "res_x", "res_y"}},
+        {"window sizes at their limits",
+         "[video]\nres_x = 1\nres_y = 32767\n[sound]\n[video]\nres_x = 99999999999\n", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(res_x, 1);
+             EXPECT_EQ(res_y, 32767);
+         },
+         {}},
+        {"window sizes beyond X's", "[video]\nres_x = 32768\nres_y = 99999999999\n", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(res_x, 640);
+             EXPECT_EQ(res_y, 480);
+         },
+         {"res_x", "res_y"}},
+        {"comments, unknown keys and any bytes stay; keys are added into [file]",
+         "# orvix \xE2\x82\xAC settings\n[file]\n# the disks\nfavourite = yes\nfs_width = 20\n\n[general]\n"
+         "CPC_model = 1\nno equals sign here\nprice = \xE2\x82\xAC" "5\nlatin = caf\xE9\n# \xE6\x97\xA5\xE6\x9C\xAC\n\n"
+         "[sound]\ndigi_card = ALSA\n",
+         nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(cpc_model, 1);
+             EXPECT_EQ(fs_width, 100);
+             EXPECT_EQ(config_string("general", "price", ""), "\xE2\x82\xAC" "5");
+         },
+         {"fs_width"}, nullptr,
+         "# orvix \xE2\x82\xAC settings\n[file]\n# the disks\nfavourite = yes\nfs_width = 20\n" + added_keys("\n") +
+             "\n[general]\nCPC_model = 1\nno equals sign here\nprice = \xE2\x82\xAC" "5\nlatin = caf\xE9\n"
+             "# \xE6\x97\xA5\xE6\x9C\xAC\n\n[sound]\ndigi_card = ALSA\n"},
+        {"paths and names in UTF-8 from the file",
+         "[file]\npath_driveA = $SD/disques \xC3\xA9/\ndrvA_file = jeu \xE6\x97\xA5\xE6\x9C\xAC.dsk\n"
+         "path_rom = $SD/disques \xC3\xA9\n",
+         [](const std::string &sd) { make_dir(sd + "/disques \xC3\xA9"); },
+         [](const std::string &sd) {
+             EXPECT_EQ(std::string(drive_a_media.path), sd + "/disques \xC3\xA9/");
+             EXPECT_STREQ(drive_a_media.file_name, "jeu \xE6\x97\xA5\xE6\x9C\xAC.dsk");
+             EXPECT_EQ(rom_path, sd + "/disques \xC3\xA9/");
+         },
+         {}, nullptr,
+         "[file]\npath_driveA = $SD/disques \xC3\xA9/\ndrvA_file = jeu \xE6\x97\xA5\xE6\x9C\xAC.dsk\n"
+         "path_rom = $SD/disques \xC3\xA9/\n" + added_keys("\n", {"path_rom", "path_driveA", "drvA_file"})},
+        {"a name chosen in the file selector is saved as its bytes", "[file]\r\ndrvA_file = old.dsk\r\n", nullptr,
+         [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, "old.dsk"); }, {},
+         [] { std::strcpy(drive_a_media.file_name, "\xC3\xA9t\xC3\xA9 \xFF.dsk"); },
+         "[file]\r\ndrvA_file = \xC3\xA9t\xC3\xA9 \xFF.dsk\r\n" + added_keys("\r\n", {"drvA_file"})},
+        {"a NUL ends what is read of its line, and stays",
+         "[general]\n# caf\xC3\xA9 \0 the rest\nCPC_model = 1\0 0\n[file]\n"s,
+         nullptr, [](const std::string &) { EXPECT_EQ(cpc_model, 1); }, {}, nullptr,
+         "[general]\n# caf\xC3\xA9 \0 the rest\nCPC_model = 1\0 0\n[file]\n"s + added_keys("\n")},
+        {"headers with spaces open no section, and stay",
+         "[ general ]\nCPC_model = 0\n[vid eo]\ndouble_x = 1\n[file]= x\nfs_entries = 20\n", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(cpc_model, 2);
+             EXPECT_EQ(double_x, 0);
+             EXPECT_EQ(fs_entries, 20);
+         },
+         {}, nullptr,
+         "[ general ]\nCPC_model = 0\n[vid eo]\ndouble_x = 1\n[file]= x\nfs_entries = 20\n" +
+             added_keys("\n", {"fs_entries"})},
+        {"CR line ends: the keys added stay in [file]", "[file]\rdrvA_file = a.dsk\r[general]\rCPC_model = 1\r",
+         nullptr,
+         [](const std::string &) {
+             EXPECT_STREQ(drive_a_media.file_name, "a.dsk");
+             EXPECT_EQ(cpc_model, 1);
+         },
+         {}, nullptr,
+         "[file]\rdrvA_file = a.dsk\r" + added_keys("\r", {"drvA_file"}) + "[general]\rCPC_model = 1\r"},
+        {"the first of two keys is read, and an ejected drive is saved empty in it",
+         "[file]\ndrvA_file = game.dsk\ndrvA_file = older.dsk\n", nullptr,
+         [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, "game.dsk"); }, {},
+         [] { drive_a_media.file_name[0] = 0; },
+         "[file]\ndrvA_file = \ndrvA_file = older.dsk\n" + added_keys("\n", {"drvA_file"})},
+        {"an empty first key is an empty drive", "[file]\ndrvA_file =\ndrvA_file = older.dsk\n", nullptr,
+         [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, ""); }, {}, nullptr,
+         "[file]\ndrvA_file =\ndrvA_file = older.dsk\n" + added_keys("\n", {"drvA_file"})},
+        {"CR LF line ends and no final one", "[general]\r\nCPC_model = 1\r\n[file]\r\nFS_X = 5", nullptr,
+         [](const std::string &) { EXPECT_EQ(fs_x, 5); }, {}, nullptr,
+         "[general]\r\nCPC_model = 1\r\n[file]\r\nFS_X = 5\r\n" + added_keys("\r\n", {"fs_x"})},
+        {"sections without blank lines between them, and no final line end",
+         "[file]\npath_rom = .\n[general]\nCPC_model = 0\n[video]\ndouble_x = 1", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(cpc_model, 0);
+             EXPECT_EQ(double_x, 1);
+         },
+         {}, [] { std::strcpy(drive_a_media.file_name, "x.dsk"); },
+         "[file]\npath_rom = $SD/\n" + added_keys("\n", {"path_rom"}, {{"drvA_file", "x.dsk"}}) +
+             "[general]\nCPC_model = 0\n[video]\ndouble_x = 1"},
+        {"a file of noise keeps its every byte", noise(), nullptr, [](const std::string &) {}, {}, nullptr,
+         noise() + "[file]\n" + added_keys("\n")},
         {"expansion ROMs: a missing, short or irregular file is left out with a line naming it",
          "[file]\npath_rom = roms\n[expansion]\nrom_07 = seven.rom\nrom_03 = short.rom\nrom_04 = long.rom\n"
          "rom_09 = AMSDOS.ROM\nrom_05 = missing.rom\nrom_10 = adir\nrom_15 = /seven.rom\n"
@@ -238,7 +386,7 @@ const std::vector<ConfigCase> &config_cases() {
          },
          {}},
         {"texts longer than their limit take the default",
-         nullptr,   // written by the fixture step, which knows the deep directory's name
+         std::nullopt,   // written by the fixture step, which knows the deep directory's name
          [](const std::string &sd) {
              std::string deep = sd;
              for (int i = 0; i < 6; ++i) deep += "/" + std::string(90, char('a' + i));
@@ -260,7 +408,22 @@ const std::vector<ConfigCase> &config_cases() {
 
 class Config : public FrontendTest {};
 
-TEST_F(Config, EveryKeyDefaultAndReplacement) {
+std::string config_bytes(const std::string &start) {
+    const Bytes b = read_file(start + "/orvix.cfg");
+    return std::string(b.begin(), b.end());
+}
+
+// What a save writes, as the settings hold it.
+std::vector<std::string> saved_state() {
+    return {rom_path, snapshot_media.path, drive_a_media.path, drive_b_media.path, temp_path, sdump_path,
+            drive_a_media.file_name, drive_b_media.file_name, std::to_string(fs_entries), std::to_string(fs_x),
+            std::to_string(fs_y)};
+}
+
+// Each file is loaded; where the case gives the file after a save, the run's
+// changes are saved, the file compared byte for byte, loaded again to the
+// same values, and saved again without a change.
+TEST_F(Config, EveryFileReadAndSaved) {
     const char *home = std::getenv("HOME");
     const std::string saved_home = home ? home : "";
     for (const ConfigCase &c : config_cases()) {
@@ -270,7 +433,7 @@ TEST_F(Config, EveryKeyDefaultAndReplacement) {
         ScratchDir dir;
         start_dir = dir.path;
         if (c.files) c.files(dir.path);
-        if (c.text) write_config(dir.path, c.text);
+        if (c.text) write_config(dir.path, *c.text);
         const std::vector<std::string> lines = stderr_lines(load_config);
         ASSERT_EQ(lines.size(), c.noted.size()) << ::testing::PrintToString(lines);
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -282,122 +445,172 @@ TEST_F(Config, EveryKeyDefaultAndReplacement) {
             EXPECT_EQ(lines[i].rfind("orvix: orvix.cfg [", 0), 0u) << lines[i];
         }
         c.check(dir.path);
+        if (!c.after) continue;
+
+        if (c.change) c.change();
+        const std::vector<std::string> state = saved_state();
+        EXPECT_EQ(stderr_lines([] { save_config(nullptr); }), std::vector<std::string>{});
+        const std::string after = with_start_dir(*c.after, dir.path);
+        EXPECT_EQ(::testing::PrintToString(config_bytes(dir.path)), ::testing::PrintToString(after));
+
+        settings_power_on();
+        stderr_lines(load_config);
+        EXPECT_EQ(saved_state(), state);
+        save_config(nullptr);
+        EXPECT_EQ(config_bytes(dir.path), after) << "a second save changes nothing";
     }
     setenv("HOME", saved_home.c_str(), 1);
 }
 
-std::string config_text(const std::string &start) {
-    const Bytes b = read_file(start + "/orvix.cfg");
-    return std::string(b.begin(), b.end());
-}
-
-size_t count_of(const std::string &text, const std::string &part) {
-    size_t n = 0;
-    for (size_t p = 0; (p = text.find(part, p)) != std::string::npos; p += part.size()) ++n;
-    return n;
-}
-
-TEST_F(Config, SaveWritesTheFileKeysAndKeepsEverythingElse) {
-    make_dir(at("roms"));
-    write_config(scratch_.path,
-                 "# orvix settings\n[file]\n# the disks\ndrvA_file = old.dsk\nfavourite = yes\nfs_width = 20\n\n"
-                 "[general]\nCPC_model = 1\nno equals sign here\n\n[sound]\ndigi_card = ALSA\n\n[mine]\nkey = value\n");
-    stderr_lines(load_config);
-    rom_path = at("roms") + "/";
-    std::strcpy(drive_a_media.file_name, "new.dsk");
-    std::strcpy(drive_b_media.file_name, "b side.dsk");
-    fs_entries = 20;
+// The file selector's place is the window's, where the user left it.
+TEST_F(Config, TheFileSelectorsPlaceIsSavedFromItsWindow) {
+    write_config(scratch_.path, "[file]\nfs_x = 1\nfs_y = 2\n");
+    load_config();
     Window selector{};
     selector.x = 70;
     selector.y = 90;
     save_config(&selector);
-    flush_config_file();
-
-    const std::string text = config_text(scratch_.path);
-    for (const char *kept : {"# orvix settings", "# the disks", "favourite = yes", "fs_width = 20", "CPC_model = 1",
-                             "no", "equals sign here", "digi_card = ALSA", "[mine]", "key = value"})
-        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
-
-    settings_power_on();
-    stderr_lines(load_config);
-    EXPECT_EQ(rom_path, at("roms") + "/");
-    EXPECT_STREQ(drive_a_media.file_name, "new.dsk");
-    EXPECT_STREQ(drive_b_media.file_name, "b side.dsk");
-    EXPECT_EQ(std::string(drive_a_media.path), scratch_.path + "/");
-    EXPECT_EQ(fs_entries, 20);
-    EXPECT_EQ(fs_width, 100);   // replaced when read, never written
+    load_config();
     EXPECT_EQ(fs_x, 70);
     EXPECT_EQ(fs_y, 90);
-    EXPECT_EQ(cpc_model, 1);
 }
 
-TEST_F(Config, AnEjectedDriveIsSavedEmpty) {
-    write_config(scratch_.path, "[file]\ndrvA_file = game.dsk\ndrvB_file = other.dsk\n");
-    load_config();
-    drive_a_media.file_name[0] = 0;   // Eject Disk
-    fs_x = 3;
-    fs_y = 4;
-    save_config(nullptr);
-    flush_config_file();
-    load_config();
-    EXPECT_STREQ(drive_a_media.file_name, "");
-    EXPECT_STREQ(drive_b_media.file_name, "other.dsk");
-    EXPECT_EQ(fs_x, 3);
-    EXPECT_EQ(fs_y, 4);
+// The stderr line names the key and the text as it was written.
+TEST_F(Config, AValueNotTakenIsNamedAsWritten) {
+    write_config(scratch_.path, "[general]\nCPC_model = 99999999999999999999\n[video]\nres_x = 0x0\n");
+    EXPECT_EQ(stderr_lines(load_config),
+              (std::vector<std::string>{
+                  "orvix: orvix.cfg [general] CPC_model: \"99999999999999999999\" is no number of 32 bits; using 2",
+                  "orvix: orvix.cfg [video] res_x: \"0x0\" cannot be used; using 640"}));
 }
 
-// A hand-written file often has no blank line between its sections; the keys
-// the save adds must still land in [file], once.
-TEST_F(Config, KeysAddedToASectionStayInIt) {
-    write_config(scratch_.path, "[file]\npath_rom = .\n[general]\nCPC_model = 0\n[video]\ndouble_x = 1");
-    for (int exit = 0; exit < 2; ++exit) {
-        load_config();
-        std::strcpy(drive_a_media.file_name, "x.dsk");
-        save_config(nullptr);
-        flush_config_file();
+// What the configuration probe printed (stdout and stderr) on a start
+// directory, loading it, and with `save` saving it too. It runs as the
+// unprivileged user "nobody" when the tests run as root, who may read and
+// write everywhere. Nothing, with the reason in `skip`, when no process of
+// that user can be made; a probe that failed fails the test.
+std::optional<std::string> run_probe(const std::string &scratch, const std::string &start, bool save,
+                                     std::string &skip) {
+    const std::string probe = scratch + "/probe";
+    std::error_code ignored;
+    std::filesystem::copy_file(ORVIX_CONFIG_PROBE, probe, std::filesystem::copy_options::skip_existing, ignored);
+    EXPECT_EQ(chmod(probe.c_str(), 0755), 0);
+    EXPECT_EQ(chmod(scratch.c_str(), 0755), 0);
+    std::string command = "'" + probe + "' '" + start + "'" + (save ? " save" : "") + " 2>&1";
+    if (geteuid() == 0) {
+        if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
+            skip = "no setpriv to run as nobody";
+            return std::nullopt;
+        }
+        command = "env ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
     }
-    settings_power_on();
-    drive_a_media.file_name[0] = 0;
-    load_config();
-    EXPECT_STREQ(drive_a_media.file_name, "x.dsk");
-    EXPECT_EQ(cpc_model, 0);
-    EXPECT_EQ(double_x, 1);
-    const std::string text = config_text(scratch_.path);
-    EXPECT_EQ(count_of(text, "drvA_file"), 1u) << text;
-    EXPECT_LT(text.find("drvA_file"), text.find("[general]")) << text;
+    std::FILE *pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return "";
+    std::string out;
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+        skip = "cannot run as nobody: " + out;
+        return std::nullopt;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    return out;
 }
 
 // Directories the user may not write to, and names starting with a dot, are
-// still directories. Root may write everywhere, so the reading runs in a
-// process of the unprivileged user "nobody".
+// still directories.
 TEST_F(Config, ReadOnlyDirectoriesAreDirectories) {
     make_dir(at("ro"));
     make_dir(at(".dots"));
     write_config(scratch_.path, "[file]\npath_rom = ro\npath_temp = .dots\npath_snap = /usr\n");
-    const std::string probe = at("probe");
-    std::filesystem::copy_file(ORVIX_CONFIG_PROBE, probe);
     ASSERT_EQ(chmod(at("ro").c_str(), 0555), 0);
     ASSERT_EQ(chmod(at(".dots").c_str(), 0555), 0);
-    ASSERT_EQ(chmod(scratch_.path.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(probe.c_str(), 0755), 0);
-
-    std::string command = "'" + probe + "' '" + scratch_.path + "' 2>&1";
-    if (geteuid() == 0) {
-        if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to run as nobody";
-        command = "env ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
-    }
-    std::FILE *out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string text;
-    char buf[512];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
-    const int status = pclose(out);
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
-        GTEST_SKIP() << "cannot run as nobody: " << text;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    std::string skip;
+    const std::optional<std::string> out = run_probe(scratch_.path, scratch_.path, false, skip);
+    if (!out) GTEST_SKIP() << skip;
+    const std::string &text = *out;
     EXPECT_NE(text.find("path_rom=" + at("ro") + "/\n"), std::string::npos) << text;
     EXPECT_NE(text.find("path_temp=" + at(".dots") + "/\n"), std::string::npos) << text;
     EXPECT_NE(text.find("path_snap=/usr/\n"), std::string::npos) << text;
+}
+
+// A file that cannot be read is never replaced; a read-only one is not
+// saved even in a directory the user may write to, nor is any file in a
+// directory that takes none. One line each.
+TEST_F(Config, UnreadableAndReadOnlyFilesStayAsTheyAre) {
+    const std::string text = "[general]\nCPC_model = 1\n";
+    const struct {
+        const char *dir;
+        mode_t dir_mode, file_mode;   // file_mode 0: no file
+        const char *line;
+    } cases[] = {
+        {"unreadable", 0755, 0200,
+         "cannot be read, and is not replaced (Permission denied); the settings are the defaults"},
+        {"read-only", 0777, 0444, "is not saved (Permission denied)"},
+        {"a folder that takes no file", 0555, 0,
+         "is not saved: no new file can be made beside it (Permission denied)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dir);
+        const std::string start = at(c.dir), file = start + "/orvix.cfg";
+        make_dir(start);
+        if (c.file_mode) {
+            write_config(start, text);
+            ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        }
+        ASSERT_EQ(chmod(start.c_str(), c.dir_mode), 0);
+        std::string skip;
+        const std::optional<std::string> run = run_probe(scratch_.path, start, true, skip);
+        if (!run) GTEST_SKIP() << skip;
+        const std::string &out = *run;
+        const std::string line = "orvix: " + file + " " + c.line + "\n";
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_EQ(out.find("orvix:"), out.rfind("orvix:")) << "one line: " << out;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(start), {}), c.file_mode ? 1 : 0)
+            << "nothing beside it";
+        if (!c.file_mode) continue;
+        EXPECT_EQ(config_bytes(start), text);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.file_mode);
+    }
+}
+
+// A FIFO, a directory and a link to a device in the file's place: nothing
+// blocks, nothing is read, nothing is written.
+TEST_F(Config, SpecialFilesAreNeitherReadNorWritten) {
+    const std::string file = at("orvix.cfg");
+    const struct {
+        const char *what;
+        std::function<int()> make;
+        std::function<bool(const struct stat &)> still;
+    } cases[] = {
+        {"a FIFO", [&] { return mkfifo(file.c_str(), 0644); },
+         [](const struct stat &st) { return S_ISFIFO(st.st_mode); }},
+        {"a directory", [&] { return mkdir(file.c_str(), 0755); },
+         [](const struct stat &st) { return S_ISDIR(st.st_mode); }},
+        {"a link to a device", [&] { return symlink("/dev/null", file.c_str()); },
+         [](const struct stat &st) { return S_ISCHR(st.st_mode); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        ASSERT_EQ(c.make(), 0);
+        settings_power_on();
+        EXPECT_EQ(stderr_lines(load_config),
+                  std::vector<std::string>{"orvix: " + file +
+                                           " is not a regular file: it is neither read nor written; the settings are "
+                                           "the defaults"});
+        EXPECT_EQ(cpc_model, 2);
+        std::strcpy(drive_a_media.file_name, "x.dsk");
+        EXPECT_EQ(stderr_lines([] { save_config(nullptr); }), std::vector<std::string>{});
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_TRUE(c.still(st));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.path), {}), 1) << "nothing beside it";
 }
 
 }  // namespace
