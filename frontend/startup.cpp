@@ -163,6 +163,10 @@ std::string start_up() {
     // this conversion.
     set_uformat(U_ASCII);
     if (!win_system_init()) return display_failure();
+    // The library takes file names for UTF-8 under a UTF-8 locale and would
+    // widen each byte of our 8-bit texts into it: a program in a folder named
+    // in UTF-8 could not open itself for its resources. Names are bytes.
+    set_filename_encoding(U_ASCII);
     keyboard_lowlevel_callback = frontend_key_event;
     if (install_int(frontend_tick, TICK_MS) != 0) return "cannot install the 50 Hz timer";
     win_set_double_click_time(DOUBLE_CLICK_MS);

@@ -659,11 +659,15 @@ TEST_F(AppMedia, DisksNamedInTheConfigurationAreInTheirDriveAtStart) {
 // other bytes, with odd headers, CR LF ends and no final one: the file is
 // read (the CPC 664 it names has its ROM there, and no other), the disk
 // named in UTF-8 is in drive A, and after F10 every line the program does
-// not own is as it was.
+// not own is as it was. The program itself lies in a folder named in UTF-8
+// too, and finds its resources there.
 TEST_F(AppMedia, AStartDirectoryInUtf8ReadsItsFileAndKeepsItsLines) {
     const std::string start = dir.at("Emul\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC");
     const std::string disks = start + "/disques \xC3\xA9t\xC3\xA9";
     std::filesystem::create_directories(disks);
+    const std::string program = dir.at("programme \xC3\xA9t\xC3\xA9 \xE6\x97\xA5/orvix");
+    std::filesystem::create_directories(dir.at("programme \xC3\xA9t\xC3\xA9 \xE6\x97\xA5"));
+    std::filesystem::copy_file(ORVIX_PROGRAM, program);
     ASSERT_TRUE(write_file(start + "/cpc664.rom", rom));
     ASSERT_TRUE(write_file(disks + "/jeu \xE6\x97\xA5\xE6\x9C\xAC.dsk", disk_image(0xA5)));
     const std::string user_lines =
@@ -677,7 +681,7 @@ TEST_F(AppMedia, AStartDirectoryInUtf8ReadsItsFileAndKeepsItsLines) {
     const std::string written = user_lines + file_lines + tail;
     ASSERT_TRUE(write_file(start + "/orvix.cfg", Bytes(written.begin(), written.end())));
 
-    ASSERT_TRUE(run.start(ORVIX_PROGRAM, start, environment()));
+    ASSERT_TRUE(run.start(program, start, environment()));
     ASSERT_TRUE(app::wait_until([&] {
         return run.ended() || app::same_colour(x.pixel(app::kFirstFrameX, app::kFirstFrameY), kBorder);
     }));
