@@ -179,22 +179,15 @@ void enter_archive(const char *entry) {
     rec->in_zip = 1;
     show_listing(count);
     fs_file_list->scroll_bar->position = 0;
-    // "..\" sorts with the members ("-x.dsk" comes before it).
-    int parent = 0, member = -1;
+    // "..\" heads the list; an only member follows it.
     ZipListEntry e;
-    for (int i = 0; i < count; ++i) {
-        if (zip_list_entry(i, e))
-            member = i;
-        else
-            parent = i;
-    }
-    if (count == 2 && member >= 0) {
-        fs_file_list->selection = member;
-        set_edit_text(name_list[member]);
+    if (count == 2 && zip_list_entry(1, e)) {
+        fs_file_list->selection = 1;
+        set_edit_text(name_list[1]);
         file_selector_ok();
         return;
     }
-    fs_file_list->selection = parent;
+    fs_file_list->selection = 0;
     repaint_listing();
 }
 

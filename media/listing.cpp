@@ -135,6 +135,10 @@ void add_files(DIR *dir, const char *pattern, NameListBuilder &out) {
 int compare_names(const void *a, const void *b) {
     const char *x = *static_cast<char *const *>(a);
     const char *y = *static_cast<char *const *>(b);
+    // The way out heads every listing, so that Home and Return always leave
+    // the folder or archive ('#' and '-' would sort before it).
+    const bool x_parent = std::strcmp(x, PARENT_ENTRY) == 0, y_parent = std::strcmp(y, PARENT_ENTRY) == 0;
+    if (x_parent != y_parent) return x_parent ? -1 : 1;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(x);
     const unsigned char *q = reinterpret_cast<const unsigned char *>(y);
     for (;; ++p, ++q) {

@@ -75,10 +75,11 @@ extern bool name_list_members;
 // The parent entry at the head of every listing that has one.
 constexpr const char PARENT_ENTRY[] = "..\\";
 
-// qsort comparison of two name_list slots. Names are ordered as their
-// lower-case forms (so '_' sorts before letters and '-' before '.'); names
-// equal but for case are then ordered byte-wise, and identical names by their
-// place in the store, so the order is total and a listing is reproducible.
+// qsort comparison of two name_list slots. "..\" comes first; the other
+// names are ordered as their lower-case forms (so '_' sorts before letters
+// and '-' before '.'); names equal but for case are then ordered byte-wise,
+// and identical names by their place in the store, so the order is total and
+// a listing is reproducible.
 int compare_names(const void *a, const void *b);
 
 // DOS-style file pattern match without regard to case: '*' any run, '?' one

@@ -248,11 +248,11 @@ TEST_F(FileSelector, WalksDirectoriesArchivesAndDrivesAndKeepsItsPlaceInTheRecor
          0, enter, 0, "GAMES/", 0, "ADVENTURE\\", 22, 38, "KEEP", {}},
         {"up from a directory on the first page leaves the view at the top", "GAMES/A03/", 0, 0, 0, enter, 0,
          "GAMES/", 0, "A03\\", 0, 38, "KEEP", {}},
-        {"up out of an archive selects the archive", "GAMES/TWO.ZIP", 1, 1, 0, enter, 0, "GAMES/", 0, "TWO.ZIP", 24,
+        {"up out of an archive selects the archive", "GAMES/TWO.ZIP", 1, 0, 0, enter, 0, "GAMES/", 0, "TWO.ZIP", 24,
          38, "KEEP", {}},
         {"into a directory: ..\\ selected", "GAMES/", 0, 0, 0, [] { type("A05"), enter(); }, 0, "GAMES/A05/", 0,
          "..\\", 0, 1, "", {}},
-        {"into an archive of three members: ..\\ (sorted second) selected", "GAMES/", 0, 0, 0,
+        {"into an archive of three members: ..\\ (first, though -x.dsk sorts before it) selected", "GAMES/", 0, 0, 0,
          [] { type("TWO"), enter(); }, 0, "GAMES/TWO.ZIP", 1, "..\\", 0, 4, "", {}},
         {"an archive's only member is accepted at once", "GAMES/", 0, 0, 0, [] { type("ONE"), enter(); }, 1,
          "GAMES/ONE.ZIP", 1, "GAME.DSK", 0, 2, "GAME.DSK", {}},
@@ -579,7 +579,7 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
              ASSERT_EQ(first_byte(drive_a), 0x32);
              ASSERT_TRUE(alerts().empty());
          },
-         [] { key(KEY_HOME), key(KEY_DOWN), enter(), key(KEY_HOME), type("BAD"), enter(); }, {kDiskCorrupt},
+         [] { key(KEY_HOME), enter(), key(KEY_HOME), type("BAD"), enter(); }, {kDiskCorrupt},
          [&] {
              EXPECT_EQ(first_byte(drive_a), 0x32);
              expect_record(drive_a_media, "GAMES/TWO.ZIP", 1, "Side2.dsk");
@@ -610,7 +610,7 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
              EXPECT_EQ(z80_regs.pc, SNAPSHOT_PC);
              EXPECT_EQ(cpc_model, 2);
          }},
-        {"an archive's only member that sorts before ..\\", menu_load_snapshot, "SNAPS/", [] {},
+        {"an archive's only member whose name sorts before ..\\", menu_load_snapshot, "SNAPS/", [] {},
          [] { type("D"), enter(); }, {},
          [] {
              EXPECT_EQ(z80_regs.pc, SNAPSHOT_PC);

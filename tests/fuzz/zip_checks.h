@@ -28,4 +28,5 @@ inline void check_member_list(int count) {
         if (i > 0) FUZZ_CHECK(compare_names(&name_list[i - 1], &name_list[i]) < 0);
     }
     FUZZ_CHECK(parent);
+    FUZZ_CHECK(std::strcmp(name_list[0], PARENT_ENTRY) == 0);
 }

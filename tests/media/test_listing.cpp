@@ -43,8 +43,8 @@ struct ListingTest : ::testing::Test {
     }
 };
 
-TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedWithoutRegardToCase) {
-    for (const char *d : {"b", "A", "d.dsk"}) mkdir(dir.at(d).c_str(), 0755);
+TEST_F(ListingTest, ParentThenDirectoriesThenFilesEachSortedWithoutRegardToCase) {
+    for (const char *d : {"b", "A", "d.dsk", "#1", "-x"}) mkdir(dir.at(d).c_str(), 0755);
     for (const char *f : {"x.zip", "c.dsk", "B.DSK", "readme.txt", "noext"}) touch(dir.at(f));
     // Only regular files are offered: no FIFO, no broken link, and no name
     // with a backslash, which would read as a directory.
@@ -55,16 +55,17 @@ TEST_F(ListingTest, DirectoriesFirstThenFilesEachSortedWithoutRegardToCase) {
     mkdir(dir.at("odd\\dir").c_str(), 0755);
 
     EXPECT_EQ(listed(list_directory()),
-              (std::vector<std::string>{"..\\", "A\\", "b\\", "d.dsk\\", "B.DSK", "c.dsk", "link.dsk", "x.zip"}));
+              (std::vector<std::string>{"..\\", "#1\\", "-x\\", "A\\", "b\\", "d.dsk\\", "B.DSK", "c.dsk", "link.dsk",
+                                        "x.zip"}));
     EXPECT_FALSE(name_list_members);
 
     show_zip_files = 0;
     EXPECT_EQ(listed(list_directory()),
-              (std::vector<std::string>{"..\\", "A\\", "b\\", "d.dsk\\", "B.DSK", "c.dsk", "link.dsk"}));
+              (std::vector<std::string>{"..\\", "#1\\", "-x\\", "A\\", "b\\", "d.dsk\\", "B.DSK", "c.dsk", "link.dsk"}));
 
     // Several patterns, each searched in turn; "*.*" takes names without a dot.
     std::strcpy(rec.filter, "*.txt|*.*");
-    EXPECT_EQ(listed(list_directory()).size(), 4u + 1 + 6);   // readme.txt twice
+    EXPECT_EQ(listed(list_directory()).size(), 6u + 1 + 6);   // readme.txt twice
 }
 
 TEST_F(ListingTest, RootHasNoParentAndMissingDirectoryIsEmpty) {
@@ -190,10 +191,13 @@ TEST_F(ListingTest, EveryEntryIsListedSortedHoweverManyAndInWhateverOrderTheSyst
     }
 }
 
-TEST(CompareNames, LowerCaseOrderWithTotalTieBreak) {
+TEST(CompareNames, ParentFirstThenLowerCaseOrderWithTotalTieBreak) {
     struct Case { const char *a, *b; int sign; };
     const Case cases[] = {
-        {"-x.dsk", "..\\", -1},      // '-' comes before '.'
+        {"..\\", "-x.dsk", -1},      // the way out first, though '-' comes before '.'
+        {"..\\", "#1 game.dsk", -1},
+        {"#1\\", "..\\", 1},
+        {"-x.dsk", ".x.dsk", -1},
         {"_x.dsk", "a.dsk", -1},     // compared lower-cased, '_' before letters
         {"GAME.DSK", "game2.dsk", -1},
         {"A.DSK", "a.dsk", -1},      // equal but for case: byte order decides

@@ -48,7 +48,8 @@ int find(int count, const std::string &name) {
 TEST(ZipList, FilterOrderAndTheFieldsBehindEachName) {
     ScratchDir dir;
     ZipBuilder zb;
-    for (const char *n : {"GAME.DSK", "readme.txt", "Side2.dsk", "-x.dsk", "dsk", "a.DSK", "sub/inner.dsk", "in.zip"})
+    for (const char *n : {"GAME.DSK", "readme.txt", "Side2.dsk", "-x.dsk", "dsk", "a.DSK", "sub/inner.dsk", "in.zip",
+                          "#1 g.dsk"})
         zb.add(n, Bytes(100 + std::strlen(n), uint8_t(n[0])), std::strlen(n) % 2 ? 8 : 0);
     ASSERT_TRUE(write_file(dir.at("disks.zip"), zb.build()));
 
@@ -58,11 +59,11 @@ TEST(ZipList, FilterOrderAndTheFieldsBehindEachName) {
     const int count = list_zip_members(dir.at("disks.zip").c_str());
     current_media = nullptr;
     ASSERT_EQ(listed(count),
-              (std::vector<std::string>{"-x.dsk", "..\\", "a.DSK", "GAME.DSK", "Side2.dsk", "sub/inner.dsk"}));
+              (std::vector<std::string>{"..\\", "#1 g.dsk", "-x.dsk", "a.DSK", "GAME.DSK", "Side2.dsk", "sub/inner.dsk"}));
     EXPECT_TRUE(name_list_members);
 
     ZipListEntry e;
-    EXPECT_FALSE(zip_list_entry(1, e));   // "..\" is no member
+    EXPECT_FALSE(zip_list_entry(0, e));   // "..\" is no member
     for (size_t m = 0; m < zb.members.size(); ++m) {
         const int row = find(count, zb.members[m].name);
         if (row < 0) continue;
@@ -76,7 +77,7 @@ TEST(ZipList, FilterOrderAndTheFieldsBehindEachName) {
     EXPECT_FALSE(zip_list_entry(-1, e));
 
     // One entry per matching pattern.
-    EXPECT_EQ(list_bytes(zb.build(), "*.dsk|*.DSK"), 1 + 2 * 5);
+    EXPECT_EQ(list_bytes(zb.build(), "*.dsk|*.DSK"), 1 + 2 * 6);
 }
 
 TEST(ZipList, FindsTheEndRecordWhereverTheCommentPutsIt) {
