@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int DebugConsole::read_key() {
+int DebugConsole::read_char() {
     for (;;) {
         const int c = read_byte();
         if (c == '\n' && after_cr_) {
@@ -18,7 +18,17 @@ int DebugConsole::read_key() {
             continue;
         }
         after_cr_ = c == '\r';
-        return c == '\r' || c == '\n' ? ENTER : c;
+        at_line_start_ = c == '\r' || c == '\n';
+        return at_line_start_ ? ENTER : c;
+    }
+}
+
+int DebugConsole::read_key() {
+    for (;;) {
+        const bool empty_line = at_line_start_;
+        const int c = read_char();
+        if (c == ENTER && input_ == Input::script && !empty_line) continue;
+        return c;
     }
 }
 
@@ -27,7 +37,7 @@ bool DebugConsole::read_hex_line(uint32_t &value) {
     size_t length = 0;
     bool too_long = false;
     for (;;) {
-        const int c = read_key();
+        const int c = read_char();
         if (c == ENTER || c == END) break;
         if (c == '\b' || c == 0x7F) {
             if (length > 0) {
@@ -116,7 +126,7 @@ void restore_at_exit() { restore_terminal(); }
 
 }  // namespace
 
-StdioConsole::StdioConsole() {
+StdioConsole::StdioConsole() : DebugConsole(isatty(STDIN_FILENO) ? Input::keys : Input::script) {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &cooked_mode) != 0) return;
     raw_mode = cooked_mode;
     // Keys arrive one at a time and unechoed; Ctrl-C and the other signal

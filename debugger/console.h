@@ -8,9 +8,17 @@
 
 class DebugConsole {
 public:
-    static constexpr int ENTER = '\r';   // any line end: CR, LF or CR LF
+    static constexpr int ENTER = '\r';   // Return, or an empty line of a script
     static constexpr int END = -1;       // the input has ended
 
+    // Where the input comes from. Keys typed at a terminal are commands one
+    // by one and Return is ENTER. A script is written a command to a line,
+    // so a line end after a command only ends its line; an empty line is
+    // ENTER, as Return alone is at the keyboard. A line end is CR, LF or
+    // CR LF either way, and the number after b or m ends at its line end.
+    enum class Input { keys, script };
+
+    explicit DebugConsole(Input input = Input::keys) : input_(input) {}
     virtual ~DebugConsole() = default;
     virtual void write(const char *text) = 0;
 
@@ -28,15 +36,21 @@ protected:
     virtual int read_byte() = 0;
 
 private:
+    // The next character, with any line end as ENTER.
+    int read_char();
+
+    const Input input_;
     bool after_cr_ = false;
+    bool at_line_start_ = true;   // nothing read yet on this line
 };
 
-// The process's standard input and output. When standard input is a terminal
-// it is switched to unbuffered input without echo for the console's life and
-// put back as it was on every way out: the destructor, exit(), and the
-// signals that end a process from the terminal or from outside (SIGINT,
-// SIGQUIT, SIGHUP, SIGTERM, SIGPIPE). Ctrl-Z gives the shell its terminal
-// back and takes it again on resuming. One instance at a time.
+// The process's standard input and output: keys when standard input is a
+// terminal, else a script. The terminal is switched to unbuffered input
+// without echo for the console's life and put back as it was on every way
+// out: the destructor, exit(), and the signals that end a process from the
+// terminal or from outside (SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE).
+// Ctrl-Z gives the shell its terminal back and takes it again on resuming.
+// One instance at a time.
 class StdioConsole : public DebugConsole {
 public:
     StdioConsole();

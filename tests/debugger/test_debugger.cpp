@@ -11,10 +11,10 @@
 
 namespace {
 
-// Input from a string, output into one.
-class ScriptConsole : public DebugConsole {
+// Keys typed from a string, output into one.
+class StringConsole : public DebugConsole {
 public:
-    explicit ScriptConsole(std::string input) : input_(std::move(input)) {}
+    explicit StringConsole(std::string input) : input_(std::move(input)) {}
     std::string out;
     void write(const char *text) override { out += text; }
 
@@ -50,7 +50,7 @@ protected:
     }
 
     static std::string session(const std::string &input, void (*execute)() = run_frame) {
-        ScriptConsole console(input);
+        StringConsole console(input);
         run_debugger(console, execute);
         return console.out;
     }
@@ -121,7 +121,7 @@ TEST_F(Debugger, RegisterDumpShowsThePairsTheFlagsAndThePlainR) {
         z80_regs.de_alt = 0x6666;
         z80_regs.hl_alt = 0x7777;
         z80_regs.iff1 = 4;
-        ScriptConsole console("");
+        StringConsole console("");
         dump_z80_registers(console);
         EXPECT_EQ(console.out, std::string("  ") + c.af + " BC:3456 DE:789A HL:BCDE " + c.ir +
                                    " IX:1111 IY:2222 SP:3333  " + c.flags +

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,76 @@ TEST_F(OrvixDebug, ReadsPipedInputInOrderAndEndsWithIt) {
     const std::string end = "\r\n  8003  00          NOP\r\n> quit..\r\n";
     ASSERT_GT(r.out.size(), end.size());
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+}
+
+// The register dump of the loop program: every other register is zero.
+std::string registers(unsigned af, unsigned ir) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "  AF:%04X BC:0000 DE:0000 HL:0000 IR:%04X IX:0000 IY:0000 SP:0000  ........\r\n"
+                  "' AF:0000 BC:0000 DE:0000 HL:0000 IFF1:0\r\n\r\n",
+                  af, ir);
+    return text;
+}
+
+// A memory dump row of zeros.
+std::string zero_row(unsigned address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "  %04X  ", address);
+    std::string row = text;
+    for (int i = 0; i < 16; ++i) row += "00 ";
+    return row + "  ................\r\n";
+}
+
+TEST_F(OrvixDebug, ReadsAScriptACommandToALineWithAnEmptyLineRepeating) {
+    const std::string entry =
+        "Z80 Debugger entered..\r\n\r\n" + registers(0, 0) + "  8000  3E 05       LD   A,05\r\n";
+    const std::string trace = "> t\r\n" + registers(0x0500, 1) + "  8002  3C          INC  A\r\n";
+    const std::string trace_again = "> t\r\n" + registers(0x0600, 2) + "  8003  00          NOP\r\n";
+    const std::string list = "> d\r\n"
+                             "  8000  3E 05       LD   A,05\r\n"
+                             "  8002  3C          INC  A\r\n"
+                             "  8003  00          NOP\r\n"
+                             "  8004  18 FC       JR   8002\r\n"
+                             "  8006  00          NOP\r\n"
+                             "  8007  00          NOP\r\n"
+                             "  8008  00          NOP\r\n"
+                             "  8009  00          NOP\r\n";
+    // To the breakpoint, and an empty line after g traces.
+    const std::string go = "> b 8003\r\n> g\r\n" + registers(0x0600, 2) + "  8003  00          NOP\r\n> t\r\n" +
+                           registers(0x0600, 3) + "  8004  18 FC       JR   8002\r\n";
+    std::string dump = "> m 7ff0\r\n" + zero_row(0x7FF0) +
+                       "  8000  3E 05 3C 00 18 FC 00 00 00 00 00 00 00 00 00 00   >.<.............\r\n";
+    for (unsigned a = 0x8010; a <= 0x8060; a += 0x10) dump += zero_row(a);
+    dump += "> m \r\n";
+    for (unsigned a = 0x8070; a <= 0x80E0; a += 0x10) dump += zero_row(a);
+    const std::string quit = "> quit..\r\n";
+
+    struct Case {
+        const char *script;
+        std::string shown;   // after the entry text
+    } cases[] = {
+        {"t\nq\n", trace + quit},
+        {"t\nq", trace + quit},
+        {"r\nd\n", "> r\r\n" + registers(0, 0) + list + quit},
+        {"r\nd", "> r\r\n" + registers(0, 0) + list + quit},
+        // The first empty line repeats the t that ENTER starts with.
+        {"\n\nq\n", trace + trace_again + quit},
+        {"t\n\n", trace + trace_again + quit},
+        {"b8003\ng\n\nq\n", go + quit},
+        {"b8003\r\ng\r\n\r\nq\r\n", go + quit},
+        {"b8003\rg\r\rq\r", go + quit},
+        {"m7ff0\n\nq\n", dump + quit},
+        // A line that is no number is consumed whole, its line end with it.
+        {"bzz\nt\n", "> b zz\r\n  not a hexadecimal number\r\n" + trace + quit},
+    };
+    for (const Case &c : cases) {
+        const std::string script = ::testing::PrintToString(std::string(c.script));
+        const RunResult r = run({"--bin", bin_option}, c.script);
+        EXPECT_EQ(r.status, 0) << script << r.err;
+        EXPECT_EQ(r.err, "") << script;
+        EXPECT_EQ(r.out, entry + c.shown) << script;
+    }
 }
 
 TEST_F(OrvixDebug, ShowsTheSystemRomWhereItIsPagedIn) {
