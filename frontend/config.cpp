@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "frontend/config_file.h"
 #include "hardware/gate_array.h"
@@ -108,19 +110,45 @@ bool valid_screen_size(int32_t v) { return v >= 1 && v <= SCREEN_SIZE_MAX; }
 // second configuration load reuses them instead of leaking.
 uint8_t expansion_roms[EXPANSION_ROM_LAST + 1][CPC_BLOCK_SIZE];
 
-// The file as it was read, with the values save_config has set since, and
-// whether it may be replaced at all.
+// The file as it was read (or last saved), and whether it may be replaced
+// at all.
 ConfigText config_text;
 bool config_replaceable = true;
 
-// One line on stderr about a value of the file that was not taken as it stood.
-[[gnu::format(printf, 3, 4)]] void config_note(const char *section, const char *key, const char *format, ...) {
-    std::fprintf(stderr, "orvix: %s [%s] %s: ", CONFIG_FILE_NAME, section, key);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
+// The [file] keys whose value the session could not use as written: at Exit
+// their lines stay as they are, unless the session chose another value.
+std::set<std::string> kept_as_written;
+
+// The folders that could not be used, by key: why, and the folder as
+// configured (absolute; empty for a text too long to be one).
+struct Unusable {
+    std::string configured, reason;
+};
+std::map<std::string, Unusable> unusable_paths;
+
+// What Exit saves for a medium. The record itself follows the file
+// selector's browsing; what is saved for it follows what the medium holds:
+// the disc in a drive (also one named that did not load at start) with the
+// folder or archive it came from, or the snapshot last loaded. A medium that
+// holds nothing saves where the selector was left.
+struct MediaKeys {
+    MediaRecord *rec;
+    const char *path_key, *name_key;   // no name key for snapshots
+    std::string loaded_path;           // the record's path as load_config left it
+    bool holds = false;
+    std::string held_path, held_name;
+    bool chosen = false;               // held_* come from this session
+};
+MediaKeys media_keys[] = {
+    {&snapshot_media, "path_snap", nullptr, {}, false, {}, {}, false},
+    {&drive_a_media, "path_driveA", "drvA_file", {}, false, {}, {}, false},
+    {&drive_b_media, "path_driveB", "drvB_file", {}, false, {}, {}, false},
+};
+
+MediaKeys *keys_of(const MediaRecord &rec) {
+    for (MediaKeys &k : media_keys)
+        if (k.rec == &rec) return &k;
+    return nullptr;
 }
 
 // A value as the user wrote it, for a note: no longer than a line should be.
@@ -172,18 +200,39 @@ int32_t read_int(const char *section, const char *key, int32_t def) {
     return read_checked_int(section, key, def, [](int32_t) { return true; }, def);
 }
 
+// The key of expansion ROM n, "rom_02" to "rom_15".
+std::string rom_key(int n) {
+    char key[16];
+    std::snprintf(key, sizeof key, "rom_%02d", n);
+    return key;
+}
+
+// A ROM key that names no slot would leave its ROM out unseen.
+void note_unused_rom_keys() {
+    for (const std::string &key : config_text.keys("expansion")) {
+        if (strncasecmp(key.c_str(), "rom_", 4) != 0) continue;
+        bool slot = false;
+        for (int n = EXPANSION_ROM_FIRST; n <= EXPANSION_ROM_LAST && !slot; ++n)
+            slot = strcasecmp(key.c_str(), rom_key(n).c_str()) == 0;
+        if (!slot)
+            config_note("expansion", key.c_str(),
+                        "not used: the expansion ROMs are rom_02 to rom_15 (0 and 1 are not expansion slots; 15 is "
+                        "the last)");
+    }
+}
+
 // A ROM that is missing or short is left out, with a line saying so: padded
 // with zeros, a short one would be entered by the firmware at boot and hang
 // it, and a missing one would leave, say, the disc system out unnoticed.
 void load_expansion_roms() {
+    note_unused_rom_keys();
     for (int n = EXPANSION_ROM_FIRST; n <= EXPANSION_ROM_LAST; ++n) {
-        char key[16];
-        std::snprintf(key, sizeof key, "rom_%02d", n);
+        const std::string key_name = rom_key(n);
+        const char *key = key_name.c_str();
         const std::optional<std::string> value = config_value("expansion", key);
         if (!value) continue;
-        const char *name = value->c_str();
-        while (*name == '/') ++name;
-        const std::string wanted = with_trailing_slash(rom_path) + name;
+        // An absolute name is the file; any other lies in the ROM folder.
+        const std::string wanted = (*value)[0] == '/' ? *value : with_trailing_slash(rom_path) + *value;
         const std::string found = find_file_nocase(wanted);
         const std::string &path = found.empty() ? wanted : found;
         rom_slots[n] = nullptr;
@@ -256,28 +305,52 @@ std::string find_file_nocase(const std::string &path) {
     return slash == std::string::npos ? found : with_trailing_slash(folder) + found;
 }
 
+std::string why_not_there(int error) {
+    if (error == ENOENT || error == ENOTDIR) return "does not exist";
+    return "cannot be reached (" + std::string(std::strerror(error)) + ")";
+}
+
+void config_note(const char *section, const char *key, const char *format, ...) {
+    std::fprintf(stderr, "orvix: %s [%s] %s: ", CONFIG_FILE_NAME, section, key);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
 int read_config_path(const char *section, const char *key, std::string &out, const std::string &def,
                      size_t limit) {
-    std::string text = config_string(section, key, def.c_str());
-    if (text.size() > limit) {
-        config_note(section, key, "longer than %zu characters; using the default", limit);
-        text = def;
-    }
-    std::string path = canonical_path(text);
-    struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
+    const std::optional<std::string> value = config_value(section, key);
+    const std::string text = value ? *value : def;
+    Unusable unusable;
+    std::string path;
     int result = 0;
-    if (exists && !S_ISDIR(st.st_mode)) {
-        result = has_zip_extension(path) ? 1 : 0;
+    if (text.size() > limit) {
+        unusable.reason = "longer than " + std::to_string(limit) + " characters";
     } else {
-        if (!exists) path = canonical_path(def);
-        path = with_trailing_slash(path);
+        path = canonical_path(text);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            unusable.configured = path;
+            unusable.reason = path + " " + why_not_there(errno);
+        } else if (S_ISDIR(st.st_mode)) {
+            path = with_trailing_slash(path);
+        } else {
+            result = has_zip_extension(path) ? 1 : 0;
+        }
+        if (unusable.reason.empty() && path.size() > limit)
+            unusable.reason = "longer than " + std::to_string(limit) + " characters as a full path";
     }
-    if (path.size() > limit) {
-        config_note(section, key, "longer than %zu characters; using the default", limit);
+    if (!unusable.reason.empty()) {
         path = with_trailing_slash(canonical_path(def));
         result = 0;
         if (path.size() > limit) path.clear();
+        if (value) {
+            config_note(section, key, "%s; using %s", unusable.reason.c_str(), path.c_str());
+            unusable_paths[key] = unusable;
+            kept_as_written.insert(key);
+        }
     }
     out = path;
     return result;
@@ -287,10 +360,36 @@ void read_config_file(const char *section, const char *key, char *out, size_t si
     const std::string text = config_string(section, key, def);
     const char *value = text.c_str();
     if (text.size() >= size) {
-        config_note(section, key, "longer than %zu characters; using the default", size - 1);
         value = std::strlen(def) < size ? def : "";
+        config_note(section, key, "longer than %zu characters; using \"%s\"", size - 1, value);
+        kept_as_written.insert(key);
     }
     std::strcpy(out, value);
+}
+
+bool unusable_path(const char *key, std::string *configured, std::string *reason) {
+    const auto it = unusable_paths.find(key);
+    if (it == unusable_paths.end()) return false;
+    if (configured) *configured = it->second.configured;
+    if (reason) *reason = it->second.reason;
+    return true;
+}
+
+void config_media_loaded(const MediaRecord &rec) {
+    MediaKeys *k = keys_of(rec);
+    if (!k) return;
+    k->holds = true;
+    k->held_path = rec.path;
+    k->held_name = rec.file_name;
+    k->chosen = true;
+}
+
+void config_media_ejected(const MediaRecord &rec) {
+    MediaKeys *k = keys_of(rec);
+    if (!k) return;
+    k->holds = false;
+    k->held_name.clear();
+    k->chosen = true;
 }
 
 std::optional<std::string> config_value(const char *section, const char *key) {
@@ -310,9 +409,13 @@ void load_config() {
     config_replaceable = file.status != ConfigFileRead::refused;
     if (!config_replaceable) std::fprintf(stderr, "orvix: %s; the settings are the defaults\n", file.reason.c_str());
     config_text = ConfigText(file.bytes);
-    // The library's drivers read their own keys from the same text; given
-    // as data, it is never written by the library.
-    set_config_data(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    kept_as_written.clear();
+    unusable_paths.clear();
+    // The library's drivers read their own keys from the same text, without
+    // the byte order mark that would hide its first section; given as data,
+    // it is never written by the library.
+    const size_t mark = config_text.byte_order_mark().size();
+    set_config_data(file.bytes.data() + mark, static_cast<int>(file.bytes.size() - mark));
 
     read_config_path("file", "path_rom", rom_path, start_dir, STRING_PATH_MAX);
     read_media_path("path_snap", snapshot_media);
@@ -323,18 +426,38 @@ void load_config() {
     read_config_file("file", "drvA_file", drive_a_media.file_name, sizeof drive_a_media.file_name, "");
     read_config_file("file", "drvB_file", drive_b_media.file_name, sizeof drive_b_media.file_name, "");
 
+    for (MediaKeys &k : media_keys) {
+        k.loaded_path = k.rec->path;
+        k.held_path = k.rec->path;
+        k.held_name = k.rec->file_name;
+        k.holds = k.name_key && k.rec->file_name[0];
+        k.chosen = false;
+    }
+
     fs_entries = read_checked_int("file", "fs_entries", 14, [](int32_t v) { return v >= 1; }, 1);
     fs_width = read_checked_int("file", "fs_width", 300, [](int32_t v) { return v >= 100; }, 100);
     fs_x = read_int("file", "fs_x", -1);
     fs_y = read_int("file", "fs_y", -1);
     cpc_model = read_checked_int("general", "CPC_model", 2, [](int32_t v) { return v >= 0 && v <= 2; }, 2);
-    speed_flags = (read_int("general", "speed", 1) & 3) | SPEED_ORIGINAL;
+    const int32_t speed = read_int("general", "speed", 1);
+    if (speed < 0 || speed > 3)
+        config_note("general", "speed", "\"%s\" is read as %d: only its two lowest bits count",
+                    as_written(config_string("general", "speed", "")).c_str(), static_cast<int>(speed & 3));
+    speed_flags = (speed & 3) | SPEED_ORIGINAL;
 
     joy_type_id = read_driver_name("general", "joy_type", joy_type_names, "none");
     joy_config = read_int("general", "joy_config", 0);
     gfx_driver_id = read_driver_name("video", "gfx_driver", gfx_driver_names, "auto");
     res_x = read_checked_int("video", "res_x", 640, valid_screen_size, 640);
     res_y = read_checked_int("video", "res_y", 480, valid_screen_size, 480);
+    // The library's own size arithmetic for a picture of 4 bytes a pixel
+    // runs in an int: a larger one overflows before the mode is refused.
+    if (int64_t{res_x} * res_y * 4 > INT32_MAX) {
+        config_note("video", "res_x", "%d with res_y %d is a picture beyond 2 GB; using 640 x 480",
+                    static_cast<int>(res_x), static_cast<int>(res_y));
+        res_x = 640;
+        res_y = 480;
+    }
     refresh_50hz = read_int("video", "50hz_refresh", 0);
     double_x = read_int("video", "double_x", 0);
     double_y = read_int("video", "double_y", 0);
@@ -348,25 +471,59 @@ void load_config() {
 
 void save_config(Window *file_selector) {
     if (!config_replaceable) return;   // load_config said so
-    const std::string before = config_text.bytes();
-    const auto keep = [](const char *key, const std::string &value) {
-        if (!config_text.set("file", key, value))
-            config_note("file", key, "\"%s\" cannot be written into the file (a line end, or spaces at an end); "
-                        "its line stays as it was", as_written(value).c_str());
+    // The file as it is now: the user may have changed it while the
+    // program ran, and every line of theirs stays as they left it.
+    const std::string file_name = config_file_path();
+    const ConfigFileRead file = read_config_bytes(file_name);
+    if (file.status == ConfigFileRead::refused) {
+        std::fprintf(stderr, "orvix: %s\n", file.reason.c_str());
+        return;
+    }
+    ConfigText now(file.bytes);
+    const std::string before = now.bytes();
+
+    struct Saved {
+        const char *key;
+        std::string value;
+        bool chosen;   // by the user in this session
     };
-    keep("path_rom", rom_path);
-    keep("path_snap", snapshot_media.path);
-    keep("path_driveA", drive_a_media.path);
-    keep("path_driveB", drive_b_media.path);
-    keep("path_temp", temp_path);
-    keep("path_sdump", sdump_path);
-    keep("drvA_file", drive_a_media.file_name);
-    keep("drvB_file", drive_b_media.file_name);
-    keep("fs_entries", std::to_string(fs_entries));
-    keep("fs_x", std::to_string(file_selector ? win_get_x(file_selector) : fs_x));
-    keep("fs_y", std::to_string(file_selector ? win_get_y(file_selector) : fs_y));
-    const std::string after = config_text.bytes();
+    const auto path_of = [](const MediaKeys &k) {
+        return k.holds ? Saved{k.path_key, k.held_path, k.chosen}
+                       : Saved{k.path_key, k.rec->path, k.loaded_path != k.rec->path};
+    };
+    const auto name_of = [](const MediaKeys &k) { return Saved{k.name_key, k.held_name, k.chosen}; };
+    const MediaKeys &snap = media_keys[0], &a = media_keys[1], &b = media_keys[2];
+    const int32_t x = file_selector ? win_get_x(file_selector) : fs_x;
+    const int32_t y = file_selector ? win_get_y(file_selector) : fs_y;
+    const Saved saved[] = {
+        {"path_rom", rom_path, false},
+        path_of(snap),
+        path_of(a),
+        path_of(b),
+        {"path_temp", temp_path, false},
+        {"path_sdump", sdump_path, false},
+        name_of(a),
+        name_of(b),
+        {"fs_entries", std::to_string(fs_entries), false},
+        {"fs_x", std::to_string(x), x != fs_x},
+        {"fs_y", std::to_string(y), y != fs_y},
+    };
+    for (const Saved &k : saved) {
+        if (!k.chosen && now.find("file", k.key) >= 0) {
+            // Changed in the file while the program ran: the user's newer word.
+            if (now.get("file", k.key) != config_text.get("file", k.key)) continue;
+            if (kept_as_written.count(k.key)) continue;
+        }
+        if (!now.set("file", k.key, k.value))
+            config_note("file", k.key, "\"%s\" cannot be written into the file (a line end, or spaces at an end); "
+                        "its line stays as it was", as_written(k.value).c_str());
+    }
+    const std::string after = now.bytes();
     if (after == before) return;
-    const std::string failure = write_config_bytes(config_file_path(), after);
-    if (!failure.empty()) std::fprintf(stderr, "orvix: %s\n", failure.c_str());
+    const std::string failure = write_config_bytes(file_name, after);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "orvix: %s\n", failure.c_str());
+        return;
+    }
+    config_text = now;
 }

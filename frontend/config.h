@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+struct MediaRecord;
 struct Window;
 
 // The directory current at start-up (getcwd), without a trailing '/' unless it
@@ -67,9 +68,11 @@ extern const std::array<DriverNameEntry, SOUND_DRIVER_NAME_COUNT> sound_driver_n
 
 // Makes "orvix.cfg" in start_dir the library's configuration and fills every
 // setting, the media records' path, in_zip and file_name, rom_path and the
-// expansion ROM slots 2-15 (16 KB images; a file that cannot be opened, is
-// not a regular file or holds less than 16 KB leaves its slot empty, with one
-// line on stderr naming the key and the file). Call it once the library is
+// expansion ROM slots 2-15 (16 KB images from rom_NN: an absolute name is the
+// file, any other lies in rom_path; a file that cannot be opened, is not a
+// regular file or holds less than 16 KB leaves its slot empty, with one line
+// on stderr naming the key and the file, and a rom_ key that names no slot,
+// rom_00 or rom_16 say, gets one line too). Call it once the library is
 // installed and before the system ROM is loaded (system_rom_file(cpc_model)
 // then names it).
 //
@@ -79,22 +82,51 @@ extern const std::array<DriverNameEntry, SOUND_DRIVER_NAME_COUNT> sound_driver_n
 // finds no digit, or one beyond 32 bits) takes its default, and a CPC_model
 // outside 0-2 (2), a playback_rate outside 0-2 (0), a stereo other than 0 or
 // 1 (1), fs_entries below 1 (1), fs_width below 100 (100), a res_x or res_y
-// outside 1-32767 (640, 480), a driver name no table row knows (the
-// default), and a text longer than its destination (the default). A path
-// naming nothing that exists takes the start directory, silently. A file
-// that is there but cannot be read, or is no regular file (a FIFO, a device,
-// a directory), is not read, and so never replaced: one line on stderr names
-// it, and every setting takes its default.
+// outside 1-32767, or a window whose picture would pass 2 GB (640, 480), a
+// driver name no table row knows (the default), a path naming nothing that
+// exists (the start directory) and a text longer than its destination (the
+// default). A speed outside 0-3 is read by its two lowest bits, with a line
+// saying so. A file that is there but cannot be read, or is no regular file
+// (a FIFO, a device, a directory), is not read, and so never replaced: one
+// line on stderr names it, and every setting takes its default.
 void load_config();
 
 // Writes the directories, the drive file names and the file selector's rows
-// and position into the [file] section and saves the file when that changed
-// it: into a new file beside it, renamed over it, so a save cut short leaves
-// the old one. A save that cannot be made (a read-only file or directory, a
-// full disc) is one line on stderr naming the file. `file_selector` is the
-// file selector's window, whose place is saved; null saves fs_x and fs_y as
-// they are. Call it only when the main loop ended through Exit.
+// and position into the [file] section of the file as it is now (read again:
+// lines added while the program ran stay) and saves it when that changed it:
+// into a new file beside it, renamed over it, so a save cut short leaves the
+// old one. What is saved for a drive is the disc it holds, its folder or
+// archive and its name, not where the file selector was left (that is saved
+// for an empty drive); for path_snap, the folder of the snapshot last loaded.
+// A [file] key the session did not change keeps its line when the user
+// changed it in the file meanwhile, or when load_config could not use its
+// value (a folder that does not exist now, a text too long). A save that
+// cannot be made (a read-only file or directory, a full disc, a file that
+// became unreadable or special) is one line on stderr naming the file.
+// `file_selector` is the file selector's window, whose place is saved; null
+// saves fs_x and fs_y as they are. Call it only when the main loop ended
+// through Exit.
 void save_config(Window *file_selector);
+
+// What Exit saves for the medium of `rec` (drive_a_media, drive_b_media or
+// snapshot_media): a disc or snapshot chosen in the file selector has loaded
+// from the record's path and under its file name; a drive was emptied.
+void config_media_loaded(const MediaRecord &rec);
+void config_media_ejected(const MediaRecord &rec);
+
+// Whether the folder of the [file] key `key` could not be used as
+// configured: then why ("/mnt/usb does not exist", "longer than 519
+// characters"), and the folder as configured, absolute (empty when the text
+// is too long to be one).
+bool unusable_path(const char *key, std::string *configured, std::string *reason);
+
+// What a failed stat's error says of a path: "does not exist", or "cannot be
+// reached (...)".
+std::string why_not_there(int error);
+
+// One line on stderr about a value of the file: "orvix: orvix.cfg [section]
+// key: " and the text.
+[[gnu::format(printf, 3, 4)]] void config_note(const char *section, const char *key, const char *format, ...);
 
 // The value of a key as load_config read it; nothing when the key is absent
 // or empty, as the library has it.
@@ -105,8 +137,8 @@ std::string config_string(const char *section, const char *key, const char *def)
 // existing directory gives that directory with a trailing '/' and 0; an
 // existing file gives its path without '/' and 1 when its extension is "zip"
 // (any case), else 0. A value naming nothing, or longer than `limit`
-// characters, gives `def` as a directory (and 0). `out` is never longer than
-// `limit`.
+// characters, gives `def` as a directory (and 0), with a line naming the key
+// and the folder used instead. `out` is never longer than `limit`.
 int read_config_path(const char *section, const char *key, std::string &out, const std::string &def,
                      size_t limit);
 

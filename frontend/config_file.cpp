@@ -62,8 +62,14 @@ bool names(const std::string &line, const Parsed &p, const std::string &name) {
 }  // namespace
 
 ConfigText::ConfigText(const std::string &bytes) {
+    static const char UTF8_MARK[] = "\xEF\xBB\xBF";
+    size_t pos = 0;
+    if (bytes.compare(0, 3, UTF8_MARK) == 0) {
+        mark_ = UTF8_MARK;
+        pos = 3;
+    }
     long origin = 0;
-    for (size_t pos = 0; pos < bytes.size(); ++origin) {
+    for (; pos < bytes.size(); ++origin) {
         size_t end = bytes.find_first_of("\r\n", pos);
         Line line{bytes.substr(pos, end == std::string::npos ? std::string::npos : end - pos), "", origin, false};
         if (end == std::string::npos) {
@@ -88,6 +94,19 @@ long ConfigText::find(const std::string &section, const std::string &key) const 
             return static_cast<long>(i);
     }
     return -1;
+}
+
+std::vector<std::string> ConfigText::keys(const std::string &section) const {
+    std::vector<std::string> out;
+    bool in_section = false;
+    for (const Line &line : lines_) {
+        const Parsed p = parse(line.text);
+        if (p.kind == Parsed::header)
+            in_section = names(line.text, p, section);
+        else if (p.kind == Parsed::key && in_section && line.text[p.name_start] != '#' && p.value_end > p.value_start)
+            out.push_back(line.text.substr(p.name_start, p.name_end - p.name_start));
+    }
+    return out;
 }
 
 std::optional<std::string> ConfigText::get(const std::string &section, const std::string &key) const {
@@ -153,7 +172,7 @@ bool ConfigText::set(const std::string &section, const std::string &key, const s
 }
 
 std::string ConfigText::bytes() const {
-    std::string out;
+    std::string out = mark_;
     for (const Line &l : lines_) out += l.text + l.end;
     return out;
 }
@@ -236,23 +255,55 @@ bool write_all(int fd, const std::string &bytes) {
     return true;
 }
 
+// The file a write to `path` reaches: the end of the links it leads through
+// (each relative to the folder of the link that names it), or `path` itself.
+// Empty, with errno set, when the links cannot be followed.
+std::string link_end(const std::string &path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {   // the kernel's own limit
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::vector<char> to(PATH_MAX + 1);
+        const ssize_t n = readlink(at.c_str(), to.data(), to.size());
+        if (n <= 0 || size_t(n) >= to.size()) {
+            if (n >= 0) errno = ENAMETOOLONG;
+            return "";
+        }
+        std::string next(to.data(), size_t(n));
+        if (next[0] != '/') {
+            const size_t slash = at.rfind('/');
+            next = (slash == std::string::npos ? "" : at.substr(0, slash + 1)) + next;
+        }
+        at = next;
+    }
+    errno = ELOOP;
+    return "";
+}
+
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 std::string write_config_bytes(const std::string &path, const std::string &bytes,
                                const std::function<void()> &before_rename) {
-    std::string target = path;
+    const std::string target = link_end(path);
+    if (target.empty()) return because(path, "is not saved", errno);
     struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
+    const bool exists = stat(target.c_str(), &st) == 0;
     if (exists) {
         if (!S_ISREG(st.st_mode)) return path + " " + NOT_REGULAR;
-        if (access(path.c_str(), W_OK) != 0) return because(path, "is not saved", errno);
-        // A link stays a link: its target is replaced.
-        if (char *real = realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    } else if (errno != ENOENT) {
+        if (access(target.c_str(), W_OK) != 0) return because(path, "is not saved", errno);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
         return because(path, "is not saved", errno);
+    } else if (target != path) {
+        // A link made ahead of its file (a folder of dotfiles): the file goes
+        // where it points, but no folder is made for it.
+        struct stat dir;
+        if (stat(folder_of(target).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+            return path + " is a link to " + target + ", whose folder does not exist: it is not saved";
     }
 
     const size_t slash = target.rfind('/');
@@ -283,8 +334,7 @@ std::string write_config_bytes(const std::string &path, const std::string &bytes
         return because(path, "is not saved, and is left as it was", error);
     }
     // The rename itself reaches the disc with its directory.
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)fsync(dir);
         close(dir);

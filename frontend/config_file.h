@@ -13,7 +13,9 @@
 // Section and key names are compared without regard to case; the first key
 // of a name in any section of its name is the one read, and a key with an
 // empty value counts as absent. A line ends at LF, CR LF or CR, and is read
-// only up to a NUL byte in it.
+// only up to a NUL byte in it. A UTF-8 byte order mark at the very start, as
+// some editors write one, is no part of the first line: it is passed over
+// when reading and kept when writing.
 #pragma once
 
 #include <cstddef>
@@ -50,10 +52,17 @@ public:
     // The index of the line get() reads, or -1.
     long find(const std::string &section, const std::string &key) const;
 
+    // The names of the keys of every section `section`, in file order and
+    // as written, with empty values left out (they count as absent).
+    std::vector<std::string> keys(const std::string &section) const;
+
     const std::vector<Line> &lines() const { return lines_; }
+    // The byte order mark the file starts with, or "".
+    const std::string &byte_order_mark() const { return mark_; }
     std::string bytes() const;
 
 private:
+    std::string mark_;
     std::vector<Line> lines_;
 };
 
@@ -76,10 +85,12 @@ struct ConfigFileRead {
 // `missing`.
 ConfigFileRead read_config_bytes(const std::string &path);
 
-// Replaces the file at `path` (through a link, its target) by `bytes`: they
-// go into a new file beside it, which is flushed to the disc and takes the
-// old file's mode (a new file gets the one the umask leaves), and is then
-// renamed over it, so that a write cut short leaves the old file whole. A
+// Replaces the file at `path` by `bytes`: they go into a new file beside it,
+// which is flushed to the disc and takes the old file's mode (a new file gets
+// the one the umask leaves), and is then renamed over it, so that a write cut
+// short leaves the old file whole. A path that is a link stays one: the file
+// it leads to is replaced, or made when it is not there yet and its folder
+// is; a link into a folder that does not exist is not followed by a write. A
 // path naming a file that is not regular, or one the user may not write, is
 // not replaced. "" when saved, else why not, naming the path.
 // `before_rename` runs between the writing and the renaming (for the tests).

@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,8 @@ constexpr int BUTTON_WIDTH = 56;
 // that high or that wide.
 constexpr int MAX_ROWS = 2048;
 constexpr int MAX_WIDTH = 16384;
+// The narrowest the list and the buttons beside it can be.
+constexpr int MIN_WIDTH = 100;
 
 int list_rows() { return fs_entries < 1 ? 1 : fs_entries > MAX_ROWS ? MAX_ROWS : fs_entries; }
 
@@ -128,6 +132,17 @@ int find_row(const std::string &entry) {
     return -1;
 }
 
+// Selects `row`, scrolled from `position` only as far as it takes to show it.
+void show_row(int row, int position) {
+    ScrollBar *s = fs_file_list->scroll_bar;
+    fs_file_list->selection = row;
+    s->position = position;
+    const int total = file_total(), page = file_page();
+    if (row < s->position || row >= s->position + page)
+        s->position = row + page < total ? row : (total - page > 0 ? total - page : 0);
+    clamp_view();
+}
+
 // Into a directory, or up through "..\", where the directory or archive left
 // is selected again and scrolled into view.
 void enter_directory(const char *entry) {
@@ -145,16 +160,12 @@ void enter_directory(const char *entry) {
     if (!path_fits(dir)) return;
     list_into(dir);
 
-    ScrollBar *s = fs_file_list->scroll_bar;
-    s->position = 0;
+    fs_file_list->scroll_bar->position = 0;
     const int row = left.empty() ? -1 : find_row(left);
-    if (left.empty()) {
+    if (left.empty())
         fs_file_list->selection = 0;
-    } else if (row >= 0) {   // else the selection stays as it was
-        fs_file_list->selection = row;
-        const int total = file_total(), page = file_page();
-        if (row >= page) s->position = row + page < total ? row : (total - page > 0 ? total - page : 0);
-    }
+    else if (row >= 0)   // else the selection stays as it was
+        show_row(row, 0);
     clamp_view();
     repaint_listing();
 }
@@ -271,27 +282,68 @@ void report_load_error(int code, Window *parent) {
 
 }  // namespace
 
+int named_row(const char *name, int count, bool members) {
+    if (!name[0]) return -1;
+    const size_t n = std::strlen(name);
+    int folded = -1, begun = -1;
+    ZipListEntry e;
+    for (int i = 0; i < count && name_list[i]; ++i) {
+        const char *entry = name_list[i];
+        if (members ? !zip_list_entry(i, e) : has_marker(entry)) continue;
+        if (std::strcmp(entry, name) == 0) return i;
+        if (folded < 0 && strcasecmp(entry, name) == 0) folded = i;
+        if (members && begun < 0 && strncasecmp(entry, name, n) == 0) begun = i;
+    }
+    return folded >= 0 ? folded : begun;
+}
+
 Placement file_selector_placement(int sw, int sh, int th) {
-    const int w = fs_width < 100 ? 100 : fs_width > MAX_WIDTH ? MAX_WIDTH : fs_width;
-    const int h = (th + 1) * list_rows() + 60;
+    int w = fs_width < MIN_WIDTH ? MIN_WIDTH : fs_width > MAX_WIDTH ? MAX_WIDTH : fs_width;
+    int rows = list_rows();
+    // On a screen, the whole dialog shows: its title to drag it by, its list
+    // and its buttons.
+    const bool screen = sw > 0 && sh > 0;
+    if (screen) {
+        if (w > sw) w = sw < MIN_WIDTH ? MIN_WIDTH : sw;
+        const int fit = (sh - 60) / (th + 1);
+        if (rows > fit) rows = fit < 1 ? 1 : fit;
+    }
+    const int h = (th + 1) * rows + 60;
     if (fs_x < 0 || fs_y < 0) return centred(sw, sh, w, h);
-    return {fs_x, fs_y, w, h};
+    Placement p{fs_x, fs_y, w, h};
+    if (screen) {
+        p.x = std::max(0, std::min(p.x, sw - w));
+        p.y = std::max(0, std::min(p.y, sh - h));
+    }
+    return p;
 }
 
 bool create_file_selector() {
     int sw, sh;
     win_screen_size(&sw, &sh);
-    const Placement p = file_selector_placement(sw, sh, text_height(font));
+    const int th = text_height(font);
+    const Placement p = file_selector_placement(sw, sh, th);
+    const int w = p.width, h = p.height, rows = (h - 60) / (th + 1);
+    if (w < std::min<int>(fs_width, MAX_WIDTH))
+        config_note("file", "fs_width", "%d pixels do not fit the %d-pixel wide screen; using %d",
+                    static_cast<int>(fs_width), sw, w);
+    if (rows < list_rows())
+        config_note("file", "fs_entries", "%d rows do not fit the %d-pixel high screen; using %d",
+                    static_cast<int>(fs_entries), sh, rows);
+    if (fs_x >= 0 && fs_y >= 0) {
+        const char *off = "%d puts part of the dialog off the screen; using %d";
+        if (p.x != fs_x) config_note("file", "fs_x", off, static_cast<int>(fs_x), p.x);
+        if (p.y != fs_y) config_note("file", "fs_y", off, static_cast<int>(fs_y), p.y);
+    }
     fs_x = p.x;
     fs_y = p.y;
-    const int w = p.width, h = p.height;
 
     fs_window = create_frame_window(nullptr, p.x, p.y, w, h, "File Selector", file_selector_key);
     if (!fs_window) return false;
     Window *win = fs_window->window;
     fs_path_label = create_label(win, 10, 18, w - 24, 1, scratch_path, 0);
     fs_name_edit = create_edit_box(win, 8, 32, w - 20, FS_NAME_MAX, scratch_path, file_name_chars, file_selector_key);
-    fs_file_list = create_list_box(win, 8, 48, w - 84, 0, list_rows(), 0, name_list, file_list_select,
+    fs_file_list = create_list_box(win, 8, 48, w - 84, 0, rows, 0, name_list, file_list_select,
                                    file_list_activate, file_selector_key);
     fs_drive_list = create_list_box(win, w - 68, 48, BUTTON_WIDTH, 0, DRIVE_ROWS, 0, drive_list, nullptr,
                                     drive_list_activate, file_selector_key);
@@ -307,10 +359,20 @@ int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
     set_edit_text(rec->file_name);
     probe_drives();
     list_record(rec);
-    fs_file_list->scroll_bar->position = rec->scroll;
-    fs_file_list->selection = rec->selection;
-    clamp_view();
+    // The disc the record names is the row that OK takes, in an archive as
+    // in a folder.
+    const int named = named_row(rec->file_name, file_total(), rec->in_zip != 0);
+    if (named >= 0) {
+        show_row(named, rec->scroll);
+    } else {
+        fs_file_list->scroll_bar->position = rec->scroll;
+        fs_file_list->selection = rec->selection;
+        clamp_view();
+    }
     fs_window->title = title;
+    // Letters typed at the last opening are no start of a name at this one.
+    fs_file_list->typeahead_length = 0;
+    fs_file_list->typeahead[0] = 0;
 
     dialog_result = 0;
     fs_modal = -1;
@@ -323,7 +385,11 @@ int run_file_selector(Window *parent, const char *title, MediaRecord *rec) {
     keyboard_release_all();
 
     if (dialog_result != 1 || scratch_path[0] == 0) return 0;
-    std::memcpy(rec->file_name, scratch_path, std::strlen(scratch_path) + 1);
+    // In an archive the selected member is what loads, so its name is what
+    // the record keeps, whatever the name field says.
+    ZipListEntry e;
+    const char *name = rec->in_zip && zip_list_entry(rec->selection, e) ? name_list[rec->selection] : scratch_path;
+    std::memmove(rec->file_name, name, std::strlen(name) + 1);
     return 1;
 }
 
@@ -397,27 +463,79 @@ bool load_chosen_file(MediaRecord *rec, DiskDrive *drive) {
     return code == 0;
 }
 
+namespace {
+
+// Why a file does not open, as a loader that cannot open it does not say.
+std::string why_not_opened(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "it " + why_not_there(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return "it cannot be read (" + std::string(std::strerror(errno)) + ")";
+    std::fclose(f);
+    return "it cannot be opened";
+}
+
+// The loader's reason for a code of load_disk_image, for a line on stderr.
+std::string why_not_loaded(int code, const std::string &path) {
+    switch (code) {
+    case ERR_FILE_NOT_FOUND: return why_not_opened(path);
+    case ERR_DSK_INVALID: return "it is corrupt or no CPC DSK image";
+    case ERR_DSK_SIDES: return "its number of sides is invalid";
+    case ERR_DSK_SECTORS: return "it holds more sectors than a track may";
+    default: return "error " + std::to_string(code);
+    }
+}
+
+// Loads the disk a drive's record names; "" when it is in the drive, else
+// the reason, for a line naming the file.
+std::string load_configured_disk(MediaRecord *rec, DiskDrive *drive) {
+    if (!rec->in_zip) {
+        const std::string path = std::string(rec->path) + rec->file_name;
+        const int code = load_disk_image(path.c_str(), drive);
+        return code ? why_not_loaded(code, path) : "";
+    }
+    current_media = rec;
+    const int count = list_zip_members(rec->path);
+    if (count <= 0) return "the archive cannot be listed";
+    const int row = named_row(rec->file_name, count, true);
+    if (row < 0) return "the archive holds no member of that name";
+    int code = 0;
+    switch (load_member(rec->path, row, drive, &code)) {
+    case MemberLoad::loaded: return code ? why_not_loaded(code, rec->path) : "";
+    case MemberLoad::no_temp_file:
+        return "no temporary file can be made in " + temp_path + " or the system's temporary folder";
+    case MemberLoad::not_extracted: return "the member " + std::string(name_list[row]) + " cannot be unpacked";
+    }
+    return "";
+}
+
+}  // namespace
+
 void load_configured_disks() {
     const struct {
         MediaRecord *rec;
         DiskDrive *drive;
-    } drives[] = {{&drive_a_media, &drive_a}, {&drive_b_media, &drive_b}};
+        const char *path_key, *name_key, *name;
+    } drives[] = {{&drive_a_media, &drive_a, "path_driveA", "drvA_file", "A"},
+                  {&drive_b_media, &drive_b, "path_driveB", "drvB_file", "B"}};
     for (const auto &d : drives) {
         MediaRecord *rec = d.rec;
         if (!rec->file_name[0]) continue;
-        if (!rec->in_zip) {
-            load_disk_image((std::string(rec->path) + rec->file_name).c_str(), d.drive);
+        // A disc is looked for only in its own folder, not in the one the
+        // session uses instead.
+        std::string reason;
+        if (unusable_path(d.path_key, nullptr, &reason)) {
+            config_note("file", d.name_key, "%s is not loaded, as %s cannot be used (%s); drive %s is empty",
+                        rec->file_name, d.path_key, reason.c_str(), d.name);
             continue;
         }
-        current_media = rec;
-        const int count = list_zip_members(rec->path);
-        const size_t n = std::strlen(rec->file_name);
-        ZipListEntry e;
-        for (int i = 0; i < count; ++i) {
-            if (!zip_list_entry(i, e) || strncasecmp(name_list[i], rec->file_name, n) != 0) continue;
-            int code = 0;
-            load_member(rec->path, i, d.drive, &code);
-            break;
-        }
+        reason = load_configured_disk(rec, d.drive);
+        if (reason.empty()) continue;
+        const std::string file = rec->in_zip ? std::string(rec->file_name) + " in " + rec->path
+                                             : std::string(rec->path) + rec->file_name;
+        config_note("file", d.name_key, "%s does not load: %s; drive %s is empty", file.c_str(), reason.c_str(),
+                    d.name);
     }
 }

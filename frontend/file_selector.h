@@ -88,8 +88,15 @@ void drive_list_activate();
 // drive, or the machine, is as it was. Between frames only.
 bool load_chosen_file(MediaRecord *rec, DiskDrive *drive);
 
-// Start-up: the disks the configuration names, into drive A and then drive B;
-// a disk that does not load leaves its drive empty, silently, and still
-// named in its record, for the next start. In an archive the first member
-// whose name begins with the configured one is taken.
+// The row of name_list's first `count` entries that a record's file name
+// names: the file, or with `members` the archive member, of that name, else
+// of that name in another case; in an archive also, as start-up takes it,
+// the first member whose name begins with it. -1 for none.
+int named_row(const char *name, int count, bool members);
+
+// Start-up: the disks the configuration names, into drive A and then drive B
+// (in an archive, the member named_row finds). A disk that does not load, or
+// whose folder cannot be used as configured, leaves its drive empty, with one
+// line on stderr naming the key, the file and why, and stays named in its
+// record, for the next start.
 void load_configured_disks();

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include "frontend/capture.h"   // menu_capture_sound
+#include "frontend/config.h"
 #include "frontend/dialogs.h"
 #include "frontend/file_selector.h"
 #include "frontend/frame_loop.h"
@@ -42,8 +43,8 @@ constexpr int32_t SIDE2_DISABLED = MENU_TOGGLE | MENU_DISABLED;
 Window *desktop_window() { return desktop ? desktop->window : nullptr; }
 
 // An image that does not load changes nothing: the disc stays in the drive
-// on its side, and the record goes back to where it was, so that the
-// configuration still names that disc (its folder as well as its name).
+// on its side, and the record goes back to where it was, so that the file
+// selector reopens on that disc.
 void insert_disk(const char *dialog_title, MediaRecord &media, DiskDrive &drive, MenuItem &side2) {
     silence_sound_buffer();
     show_zip_files = -1;
@@ -52,6 +53,7 @@ void insert_disk(const char *dialog_title, MediaRecord &media, DiskDrive &drive,
         if (load_chosen_file(&media, &drive)) {
             set_side2_item(side2, drive);
             drive.access_side2 = 0;
+            config_media_loaded(media);
         } else {
             media = before;
         }
@@ -62,6 +64,7 @@ void insert_disk(const char *dialog_title, MediaRecord &media, DiskDrive &drive,
 void eject_disk(MediaRecord &media, DiskDrive &drive, MenuItem &side2) {
     eject_disk_image(&drive);
     media.file_name[0] = 0;   // so that the configuration keeps no name
+    config_media_ejected(media);
     side2.flags = SIDE2_DISABLED;
 }
 
@@ -150,8 +153,9 @@ void menu_original_speed() {
 void menu_load_snapshot() {
     silence_sound_buffer();
     show_zip_files = -1;
-    if (run_file_selector(desktop_window(), "Load Snapshot", &snapshot_media) == 1)
-        load_chosen_file(&snapshot_media, nullptr);
+    if (run_file_selector(desktop_window(), "Load Snapshot", &snapshot_media) == 1 &&
+        load_chosen_file(&snapshot_media, nullptr))
+        config_media_loaded(snapshot_media);
     resync_sound_buffer();
 }
 

@@ -57,7 +57,15 @@ std::string load_system_rom() {
     const std::string keys = " (set path_rom in [file] or CPC_model in [general] of " + config_file_path() + ")";
     const std::string path = find_file_nocase(wanted);
     std::FILE *f = path.empty() ? nullptr : media_open_regular(path.c_str());
-    if (!f) return "cannot open the system ROM " + wanted + keys;
+    if (!f) {
+        // The folder the user set, when that is what is missing, rather than
+        // the start directory the session looked in instead.
+        std::string configured, reason;
+        if (unusable_path("path_rom", &configured, &reason) && !configured.empty())
+            return "cannot open the system ROM " + with_trailing_slash(configured) + rom_file_names[cpc_model] + ": " +
+                   reason + keys;
+        return "cannot open the system ROM " + wanted + keys;
+    }
     const size_t n = std::fread(system_rom, 1, sizeof system_rom, f);
     std::fclose(f);
     if (n < sizeof system_rom)

@@ -18,6 +18,7 @@
 #include "app_fixture.h"
 #include "core/z80.h"
 #include "frontend/config.h"
+#include "frontend/config_file.h"
 #include "frontend/dialogs.h"
 #include "frontend/file_selector.h"
 #include "frontend/frame_loop.h"
@@ -201,7 +202,15 @@ TEST_F(FileSelector, StandsWhereItsSettingsPutIt) {
         {-1, -1, 300, 14, {170, 147, 300, 186}},
         {-1, 200, 400, 14, {120, 147, 400, 186}},   // either negative: both centred
         {50, 60, 300, 3, {50, 60, 300, 87}},
-        {10, 10, 300, 1 << 30, {10, 10, 300, 9 * 2048 + 60}},   // no more rows than a screen could show
+        // The whole dialog on the screen: no more rows than it shows, no wider
+        // than it, and moved in from an edge it would pass.
+        {10, 10, 300, 1 << 30, {10, 6, 300, 9 * 46 + 60}},
+        {10, 10, 300, 46, {10, 6, 300, 474}},
+        {10, 10, 300, 45, {10, 10, 300, 465}},
+        {-1, -1, 5000, 14, {0, 147, 640, 186}},
+        {-1, -1, 1 << 30, 14, {0, 147, 640, 186}},
+        {600, 400, 300, 14, {340, 294, 300, 186}},
+        {5000, 0, 300, 14, {340, 0, 300, 186}},
     };
     for (const auto &c : cases) {
         fs_x = c.x, fs_y = c.y, fs_width = c.width, fs_entries = c.entries;
@@ -537,7 +546,8 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
          "side, its item and the record that names it as they were",
          menu_insert_disk_a, "GAMES/",
          [&] { insert_before(drive_a_media, "GAMES/", "SIDES2.DSK", true); },
-         [] { type("ADVENTURE2"), enter(), type("B"), enter(); }, {kDiskCorrupt},
+         // The selector opens on the disc in the drive; the search goes down from there.
+         [] { key(KEY_HOME), type("ADVENTURE2"), enter(), type("B"), enter(); }, {kDiskCorrupt},
          [&] {
              EXPECT_EQ(first_byte(drive_a), 0x13);
              EXPECT_EQ(drive_a.access_side2, 1u);
@@ -558,6 +568,27 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
              EXPECT_EQ(first_byte(drive_a), 0x32);
              EXPECT_STREQ(drive_a_media.file_name, "Side2.dsk");
          }},
+        {"an archive opens on the member the record names, and Return loads that one", menu_insert_disk_a,
+         "GAMES/TWO.ZIP", [] { std::strcpy(drive_a_media.file_name, "Side2.dsk"), drive_a_media.in_zip = 1; },
+         enter, {},
+         [] {
+             EXPECT_EQ(first_byte(drive_a), 0x32);
+             EXPECT_STREQ(drive_a_media.file_name, "Side2.dsk");
+         }},
+        {"a member loads under its own name, whatever name was typed", menu_insert_disk_a, "GAMES/TWO.ZIP",
+         [] { drive_a_media.in_zip = 1; },
+         [] { type("G"), into_edit_box(), type("OTHER"), act(file_selector_ok); }, {},
+         [] {
+             EXPECT_EQ(first_byte(drive_a), 0x31);
+             EXPECT_STREQ(drive_a_media.file_name, "GAME.DSK");
+         }},
+        {"letters typed at one opening are no part of a name typed at the next", menu_insert_disk_a, "GAMES/",
+         [] {
+             type("X");
+             run_file_selector(desktop->window, "DRIVE A - Insert Disk", &drive_a_media);
+             drive_a_media.selection = 0;
+         },
+         [] { type("ONE"), enter(); }, {}, [] { EXPECT_EQ(first_byte(drive_a), 0x21); }},
         {"a member named ../../evil.dsk loads, and is written nowhere but a temporary file", menu_insert_disk_a,
          "GAMES/", [] {}, [] { type("EVIL"), enter(); }, {},
          [] {
@@ -566,7 +597,7 @@ TEST_F(FileSelector, CommandsLoadWhatWasChosenAndSayWhatWentWrong) {
          }},
         {"a member that does not extract: the disk message, the disc and the record that names it stay",
          menu_insert_disk_b, "GAMES/", [&] { insert_before(drive_b_media, "GAMES/", "X1.DSK", false); },
-         [] { type("CORRUPT"), enter(); }, {kDiskCorrupt},
+         [] { key(KEY_HOME), type("CORRUPT"), enter(); }, {kDiskCorrupt},
          [&] {
              EXPECT_EQ(first_byte(drive_b), 0x70);
              EXPECT_EQ(side2_item_b().flags, MENU_TOGGLE | MENU_DISABLED);
@@ -712,6 +743,113 @@ TEST_F(FileSelector, AccessSide2FollowsItsTickAndEjectDiskEmptiesTheDrive) {
     EXPECT_TRUE(alerts().empty());
 }
 
+// The row the record's name names is selected at every opening, scrolled
+// into view; a name that is not listed leaves the place the record kept.
+TEST_F(FileSelector, OpensOnTheRowItsRecordNames) {
+    const struct {
+        const char *what;
+        std::string start;
+        int in_zip;
+        const char *name;
+        int selection, scroll;
+        const char *selected;
+        int scroll_after;
+    } cases[] = {
+        {"a member of an archive", "GAMES/TWO.ZIP", 1, "Side2.dsk", 0, 0, "Side2.dsk", 0},
+        {"a file below the first page", "GAMES/", 0, "X4.DSK", 3, 0, "X4.DSK", 24},
+        {"a file the kept view shows already", "GAMES/", 0, "X0.DSK", 3, 20, "X0.DSK", 20},
+        {"a file named in another case", "GAMES/", 0, "game.dsk", 0, 0, "GAME.DSK", 24},
+        {"in an archive, the member start-up takes for the start of a name", "GAMES/PREFIX.ZIP", 1, "game", 0, 0,
+         "GAME.DSK", 0},
+        {"no start of a name in a folder", "GAMES/", 0, "GAME", 2, 0, "A01\\", 0},
+        {"a name that is not listed", "GAMES/", 0, "NOSUCH.DSK", 5, 1, "A04\\", 1},
+        {"a directory's name is no file's", "GAMES/", 0, "A05", 2, 0, "A01\\", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        place(drive_a_media, c.start, c.in_zip, c.selection, c.scroll, c.name);
+        run_file_selector(desktop->window, "DRIVE A - Insert Disk", &drive_a_media);
+        ASSERT_LT(drive_a_media.selection, fs_file_list->scroll_bar->total);
+        EXPECT_EQ(name_list[drive_a_media.selection], std::string(c.selected));
+        EXPECT_EQ(drive_a_media.scroll, c.scroll_after);
+        EXPECT_STREQ(drive_a_media.file_name, c.name) << "Escape changes no name";
+    }
+}
+
+// What Exit saves for a drive names the disc in it, its folder and its
+// name, wherever the file selector was left; an empty drive saves where it
+// was left, and path_snap the folder of the snapshot last loaded.
+TEST_F(FileSelector, ExitSavesTheDiscsInTheDrivesNotWhereTheSelectorWasLeft) {
+    const struct {
+        const char *what;
+        std::string config;   // $R: the tree's root
+        std::function<void()> session;
+        std::string path_a, name_a, path_snap;   // as saved, $R for the root, $S for the start directory
+    } cases[] = {
+        {"browsing after a start with a disc, then Escape", "path_driveA = $R/GAMES/\ndrvA_file = GAME.DSK\n",
+         [this] {
+             key(KEY_HOME), type("ADVENTURE2"), enter(), menu_insert_disk_a();
+             EXPECT_EQ(std::string(drive_a_media.path), at("GAMES/ADVENTURE2/")) << "where it reopens";
+         },
+         "$R/GAMES/", "GAME.DSK", "$S/"},
+        {"leaving the archive of the disc, then Escape", "path_driveA = $R/GAMES/TWO.ZIP\ndrvA_file = Side2.dsk\n",
+         [] { key(KEY_HOME), enter(), menu_insert_disk_a(); }, "$R/GAMES/TWO.ZIP", "Side2.dsk", "$S/"},
+        {"an empty drive: where the selector was left", "path_driveA = $R/GAMES/\n",
+         [] { key(KEY_HOME), type("A05"), enter(), menu_insert_disk_a(); }, "$R/GAMES/A05/", "", "$S/"},
+        {"ejected after browsing: no name, and where the selector was left",
+         "path_driveA = $R/GAMES/\ndrvA_file = GAME.DSK\n",
+         [] { key(KEY_HOME), type("A05"), enter(), menu_insert_disk_a(), menu_eject_disk_a(); }, "$R/GAMES/A05/",
+         "", "$S/"},
+        {"a disc inserted from an archive, then browsing", "path_driveA = $R/GAMES/\ndrvA_file = GAME.DSK\n",
+         [] {
+             key(KEY_HOME), type("ONE"), enter(), menu_insert_disk_a();
+             key(KEY_HOME), enter(), key(KEY_HOME), enter(), menu_insert_disk_a();
+         },
+         "$R/GAMES/ONE.ZIP", "GAME.DSK", "$S/"},
+        {"a disc that does not load after browsing leaves the one in the drive",
+         "path_driveA = $R/GAMES/\ndrvA_file = GAME.DSK\n",
+         [] { key(KEY_HOME), type("ADVENTURE2"), enter(), type("B"), enter(), menu_insert_disk_a(); }, "$R/GAMES/",
+         "GAME.DSK", "$S/"},
+        {"a snapshot loaded, then browsing", "path_snap = $R/SNAPS/\n",
+         [] {
+             key(KEY_HOME), type("GAME"), enter(), menu_load_snapshot();
+             key(KEY_HOME), enter(), menu_load_snapshot();
+         },
+         "$S/", "", "$R/SNAPS/"},
+        {"no snapshot loaded: where the selector was left", "path_snap = $R/SNAPS/\n",
+         [] { key(KEY_HOME), enter(), menu_load_snapshot(); }, "$S/", "", "$R/"},
+    };
+    const auto with_root = [&](std::string text) {
+        for (size_t p; (p = text.find("$R")) != std::string::npos;) text.replace(p, 2, root.path);
+        for (size_t p; (p = text.find("$S")) != std::string::npos;) text.replace(p, 2, start_dir);
+        return text;
+    };
+    const std::string start = start_dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        power_on();
+        ScratchDir session;
+        start_dir = session.path;
+        const std::string text = with_root("[file]\npath_temp = $R/work/tmp/\npath_rom = $R/roms/\n" + c.config);
+        ASSERT_TRUE(write_file(session.at("orvix.cfg"), Bytes(text.begin(), text.end())));
+        load_config();
+        load_configured_disks();
+        c.session();
+        alerts().clear();
+        save_config(nullptr);
+        const Bytes saved = read_file(session.at("orvix.cfg"));
+        const ConfigText file(std::string(saved.begin(), saved.end()));
+        EXPECT_EQ(file.get("file", "path_driveA"), with_root(c.path_a));
+        EXPECT_EQ(file.get("file", "drvA_file"), c.name_a);
+        EXPECT_EQ(file.get("file", "path_snap"), with_root(c.path_snap));
+    }
+    start_dir = start;
+    temp_path = at("work/tmp/");
+    rom_path = at("roms/");
+}
+
+// Every line a configured disk that is not in its drive gives at start:
+// the key, the file and why ($R for the tree's root).
 TEST_F(FileSelector, StartUpPutsTheConfiguredDisksIntoTheirDrives) {
     const struct {
         const char *what;
@@ -722,14 +860,28 @@ TEST_F(FileSelector, StartUpPutsTheConfiguredDisksIntoTheirDrives) {
         int b_zip;
         const char *b_name;
         int a_byte, b_byte;   // -1: empty
+        std::vector<std::string> lines;
     } cases[] = {
-        {"plain files", "GAMES/", 0, "GAME.DSK", "GAMES/", 0, "SIDES2.DSK", 0x11, 0x13},
+        {"plain files", "GAMES/", 0, "GAME.DSK", "GAMES/", 0, "SIDES2.DSK", 0x11, 0x13, {}},
         {"the first member the name begins, in any case", "GAMES/PREFIX.ZIP", 1, "GAME", "GAMES/TWO.ZIP", 1,
-         "side2.DSK", 0x61, 0x32},
+         "side2.DSK", 0x61, 0x32, {}},
         {"no member of that name; \".\" is not taken for ..\\", "GAMES/PREFIX.ZIP", 1, "MISSING",
-         "GAMES/ONE.ZIP", 1, ".", -1, -1},
-        {"files that do not load", "GAMES/", 0, "BAD.DSK", "GAMES/CORRUPT.ZIP", 1, "GAME", -1, -1},
-        {"no names", "GAMES/", 0, "", "GAMES/ONE.ZIP", 1, "", -1, -1},
+         "GAMES/ONE.ZIP", 1, ".", -1, -1,
+         {"drvA_file: MISSING in $R/GAMES/PREFIX.ZIP does not load: the archive holds no member of that name; "
+          "drive A is empty",
+          "drvB_file: . in $R/GAMES/ONE.ZIP does not load: the archive holds no member of that name; drive B is "
+          "empty"}},
+        {"files that do not load", "GAMES/", 0, "BAD.DSK", "GAMES/CORRUPT.ZIP", 1, "GAME", -1, -1,
+         {"drvA_file: $R/GAMES/BAD.DSK does not load: it is corrupt or no CPC DSK image; drive A is empty",
+          "drvB_file: GAME in $R/GAMES/CORRUPT.ZIP does not load: the member GAME.DSK cannot be unpacked; drive B "
+          "is empty"}},
+        {"a missing file, a folder", "GAMES/", 0, "NOSUCH.DSK", "GAMES/", 0, "A05", -1, -1,
+         {"drvA_file: $R/GAMES/NOSUCH.DSK does not load: it does not exist; drive A is empty",
+          "drvB_file: $R/GAMES/A05 does not load: it is a folder; drive B is empty"}},
+        {"a FIFO, an archive that is none", "GAMES/", 0, "PIPE", "GAMES/BROKEN.ZIP", 1, "GAME", -1, -1,
+         {"drvA_file: $R/GAMES/PIPE does not load: it is not a regular file; drive A is empty",
+          "drvB_file: GAME in $R/GAMES/BROKEN.ZIP does not load: the archive cannot be listed; drive B is empty"}},
+        {"no names", "GAMES/", 0, "", "GAMES/ONE.ZIP", 1, "", -1, -1, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -737,17 +889,57 @@ TEST_F(FileSelector, StartUpPutsTheConfiguredDisksIntoTheirDrives) {
         eject_disk_image(&drive_b);
         place(drive_a_media, c.a_path, c.a_zip, 0, 0, c.a_name);
         place(drive_b_media, c.b_path, c.b_zip, 0, 0, c.b_name);
+        ::testing::internal::CaptureStderr();
         load_configured_disks();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
         update_side2_items();
         EXPECT_EQ(first_byte(drive_a), c.a_byte);
         EXPECT_EQ(first_byte(drive_b), c.b_byte);
         EXPECT_EQ(side2_item_b().flags, c.b_byte == 0x13 ? MENU_TOGGLE : MENU_TOGGLE | MENU_DISABLED);
+        std::string expected;
+        for (std::string line : c.lines) {
+            for (size_t p; (p = line.find("$R")) != std::string::npos;) line.replace(p, 2, root.path);
+            expected += "orvix: orvix.cfg [file] " + line + "\n";
+        }
+        EXPECT_EQ(printed, expected);
         // Also a disk that does not load stays named, for the next start.
         expect_record(drive_a_media, c.a_path, c.a_zip, c.a_name);
         expect_record(drive_b_media, c.b_path, c.b_zip, c.b_name);
-        EXPECT_TRUE(alerts().empty()) << "start-up shows nothing";
+        EXPECT_TRUE(alerts().empty()) << "start-up shows no message box";
         EXPECT_EQ(files(), before);
     }
+}
+
+// A drive whose folder cannot be used as configured is not looked for in
+// the one the session uses instead, even where that holds a disc of its name.
+TEST_F(FileSelector, AConfiguredDiscIsLookedForInItsOwnFolderOnly) {
+    const std::string start = start_dir;
+    const std::string long_folder = "/" + std::string(600, 'f');
+    const std::string text = "[file]\npath_driveA = /nonexistent/discs\ndrvA_file = GAME.DSK\npath_driveB = " +
+                             long_folder + "\ndrvB_file = X1.DSK\n";
+    ScratchDir config;
+    start_dir = config.path;
+    ASSERT_TRUE(write_file(config.at("orvix.cfg"), Bytes(text.begin(), text.end())));
+    ASSERT_TRUE(write_file(config.at("GAME.DSK"), disk(0x99)));
+    ::testing::internal::CaptureStderr();
+    load_config();
+    eject_disk_image(&drive_a);
+    eject_disk_image(&drive_b);
+    load_configured_disks();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first_byte(drive_a), -1);
+    EXPECT_EQ(first_byte(drive_b), -1);
+    const std::string note = "orvix: orvix.cfg [file] ";
+    EXPECT_EQ(printed,
+              note + "path_driveA: /nonexistent/discs does not exist; using " + config.path + "/\n" + note +
+                  "path_driveB: longer than 519 characters; using " + config.path + "/\n" + note +
+                  "drvA_file: GAME.DSK is not loaded, as path_driveA cannot be used (/nonexistent/discs does not "
+                  "exist); drive A is empty\n" +
+                  note + "drvB_file: X1.DSK is not loaded, as path_driveB cannot be used (longer than 519 "
+                         "characters); drive B is empty\n");
+    start_dir = start;
+    temp_path = at("work/tmp/");
+    rom_path = at("roms/");
 }
 
 }  // namespace

@@ -91,9 +91,25 @@ struct ConfigCase {
     // The keys of the stderr lines, in order, each perhaps with the start of
     // its text ("$SD" for the start directory).
     std::vector<const char *> noted;
-    std::function<void()> change = nullptr;   // what the run changed before Exit
+    // What the run changed before Exit, in the session or in the file.
+    std::function<void(const std::string &sd)> change = nullptr;
     std::optional<std::string> after = std::nullopt;   // the file after the save
+    // Whether the file saved reads back to the session's values: not when
+    // the file, changed meanwhile, keeps a value of its own.
+    bool reads_back = true;
 };
+
+// The file's text as the user rewrites it while the program runs.
+std::function<void(const std::string &)> rewritten_to(const std::string &text) {
+    return [text](const std::string &sd) { write_config(sd, text); };
+}
+
+// A disc chosen in the file selector that loaded: its folder and its name.
+void chose_disc(MediaRecord &rec, const std::string &folder, const char *name) {
+    std::strcpy(rec.path, folder.c_str());
+    std::strcpy(rec.file_name, name);
+    config_media_loaded(rec);
+}
 
 const std::vector<ConfigCase> &config_cases() {
     static const std::vector<ConfigCase> cases = {
@@ -163,7 +179,7 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(system_rom_file(0), sd + "/roms/cpc464.rom");
          },
          {}},
-        {"paths naming nothing take the start directory",
+        {"paths naming nothing take the start directory, with a line each, and keep their lines",
          "[file]\npath_temp = nothere\npath_driveA = nothere.zip\npath_rom =\npath_snap = $SD/a.zip/x\n",
          nullptr,
          [](const std::string &sd) {
@@ -173,8 +189,38 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(rom_path, sd + "/");
              EXPECT_EQ(std::string(snapshot_media.path), sd + "/");
          },
-         {}},
-        {"speed keeps only its two pacing bits", "[general]\nspeed = 7\n", nullptr,
+         {"path_snap: $SD/a.zip/x does not exist; using $SD/", "path_driveA: $SD/nothere.zip does not exist",
+          "path_temp: $SD/nothere does not exist"},
+         nullptr,
+         "[file]\npath_temp = nothere\npath_driveA = nothere.zip\npath_rom = $SD/\npath_snap = $SD/a.zip/x\n" +
+             added_keys("\n", {"path_rom", "path_snap", "path_driveA", "path_temp"})},
+        {"a folder that does not exist keeps its line, and its disc its name, until the user chooses another",
+         "[file]\npath_driveA = /nonexistent/discs/\ndrvA_file = game.dsk\npath_driveB = /nonexistent/b\n"
+         "path_rom = /nonexistent/roms\n",
+         nullptr,
+         [](const std::string &sd) {
+             EXPECT_EQ(std::string(drive_b_media.path), sd + "/");
+             EXPECT_STREQ(drive_a_media.file_name, "game.dsk");
+             std::string configured, reason;
+             ASSERT_TRUE(unusable_path("path_rom", &configured, &reason));
+             EXPECT_EQ(configured, "/nonexistent/roms");
+             EXPECT_EQ(reason, "/nonexistent/roms does not exist");
+             EXPECT_FALSE(unusable_path("path_snap", nullptr, nullptr));
+         },
+         {"path_rom: /nonexistent/roms does not exist; using $SD/", "path_driveA: /nonexistent/discs does not exist",
+          "path_driveB: /nonexistent/b does not exist"},
+         [](const std::string &sd) { chose_disc(drive_b_media, sd + "/", "b.dsk"); },
+         "[file]\npath_driveA = /nonexistent/discs/\ndrvA_file = game.dsk\npath_driveB = $SD/\n"
+         "path_rom = /nonexistent/roms\n" +
+             added_keys("\n", {"path_rom", "path_driveA", "path_driveB", "drvA_file"}, {{"drvB_file", "b.dsk"}})},
+        {"speed keeps only its two pacing bits, with a line beyond 0-3", "[general]\nspeed = 7\n", nullptr,
+         [](const std::string &) { EXPECT_EQ(speed_flags, 0x23); },
+         {"speed: \"7\" is read as 3: only its two lowest bits count"}},
+        {"speed 4 is read as unpaced", "[general]\nspeed = 4\n", nullptr,
+         [](const std::string &) { EXPECT_EQ(speed_flags, 0x20); }, {"speed: \"4\" is read as 0"}},
+        {"speed -5 is read as 3", "[general]\nspeed = -5\n", nullptr,
+         [](const std::string &) { EXPECT_EQ(speed_flags, 0x23); }, {"speed: \"-5\" is read as 3"}},
+        {"speed 3 is taken silently", "[general]\nspeed = 3\n", nullptr,
          [](const std::string &) { EXPECT_EQ(speed_flags, 0x23); }, {}},
         {"speed 0 is unpaced", "[general]\nspeed = 0\n", nullptr,
          [](const std::string &) { EXPECT_EQ(speed_flags, 0x20); }, {}},
@@ -235,6 +281,25 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(res_y, 480);
          },
          {"res_x", "res_y"}},
+        {"the largest window whose picture the library can size", "[video]\nres_x = 23170\nres_y = 23170\n",
+         nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(res_x, 23170);
+             EXPECT_EQ(res_y, 23170);
+         },
+         {}},
+        {"a window whose picture would pass 2 GB", "[video]\nres_x = 23170\nres_y = 23171\n", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(res_x, 640);
+             EXPECT_EQ(res_y, 480);
+         },
+         {"res_x: 23170 with res_y 23171 is a picture beyond 2 GB; using 640 x 480"}},
+        {"the largest sizes X takes are one such", "[video]\nres_x = 32767\nres_y = 32767\n", nullptr,
+         [](const std::string &) {
+             EXPECT_EQ(res_x, 640);
+             EXPECT_EQ(res_y, 480);
+         },
+         {"res_x"}},
         {"comments, unknown keys and any bytes stay; keys are added into [file]",
          "# orvix \xE2\x82\xAC settings\n[file]\n# the disks\nfavourite = yes\nfs_width = 20\n\n[general]\n"
          "CPC_model = 1\nno equals sign here\nprice = \xE2\x82\xAC" "5\nlatin = caf\xE9\n# \xE6\x97\xA5\xE6\x9C\xAC\n\n"
@@ -263,7 +328,7 @@ const std::vector<ConfigCase> &config_cases() {
          "path_rom = $SD/disques \xC3\xA9/\n" + added_keys("\n", {"path_rom", "path_driveA", "drvA_file"})},
         {"a name chosen in the file selector is saved as its bytes", "[file]\r\ndrvA_file = old.dsk\r\n", nullptr,
          [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, "old.dsk"); }, {},
-         [] { std::strcpy(drive_a_media.file_name, "\xC3\xA9t\xC3\xA9 \xFF.dsk"); },
+         [](const std::string &sd) { chose_disc(drive_a_media, sd + "/", "\xC3\xA9t\xC3\xA9 \xFF.dsk"); },
          "[file]\r\ndrvA_file = \xC3\xA9t\xC3\xA9 \xFF.dsk\r\n" + added_keys("\r\n", {"drvA_file"})},
         {"a NUL ends what is read of its line, and stays",
          "[general]\n# caf\xC3\xA9 \0 the rest\nCPC_model = 1\0 0\n[file]\n"s,
@@ -290,7 +355,10 @@ const std::vector<ConfigCase> &config_cases() {
         {"the first of two keys is read, and an ejected drive is saved empty in it",
          "[file]\ndrvA_file = game.dsk\ndrvA_file = older.dsk\n", nullptr,
          [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, "game.dsk"); }, {},
-         [] { drive_a_media.file_name[0] = 0; },
+         [](const std::string &) {
+             drive_a_media.file_name[0] = 0;
+             config_media_ejected(drive_a_media);
+         },
          "[file]\ndrvA_file = \ndrvA_file = older.dsk\n" + added_keys("\n", {"drvA_file"})},
         {"an empty first key is an empty drive", "[file]\ndrvA_file =\ndrvA_file = older.dsk\n", nullptr,
          [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, ""); }, {}, nullptr,
@@ -304,16 +372,18 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(cpc_model, 0);
              EXPECT_EQ(double_x, 1);
          },
-         {}, [] { std::strcpy(drive_a_media.file_name, "x.dsk"); },
+         {}, [](const std::string &sd) { chose_disc(drive_a_media, sd + "/", "x.dsk"); },
          "[file]\npath_rom = $SD/\n" + added_keys("\n", {"path_rom"}, {{"drvA_file", "x.dsk"}}) +
              "[general]\nCPC_model = 0\n[video]\ndouble_x = 1"},
         {"a file of noise keeps its every byte", noise(), nullptr, [](const std::string &) {}, {}, nullptr,
          noise() + "[file]\n" + added_keys("\n")},
-        {"expansion ROMs: a missing, short or irregular file is left out with a line naming it",
+        {"expansion ROMs: a missing, short or irregular file is left out with a line naming it, as is a key of no "
+         "slot; an absolute name is the file",
          "[file]\npath_rom = roms\n[expansion]\nrom_07 = seven.rom\nrom_03 = short.rom\nrom_04 = long.rom\n"
-         "rom_09 = AMSDOS.ROM\nrom_05 = missing.rom\nrom_10 = adir\nrom_15 = /seven.rom\n"
-         "rom_11 = almost.rom\nrom_12 = pipe.rom\nrom_13 = zero.rom\n"
-         "rom_00 = seven.rom\nrom_01 = seven.rom\nrom_16 = seven.rom\n",
+         "rom_09 = AMSDOS.ROM\nrom_05 = missing.rom\nrom_10 = adir\nrom_15 = $SD/roms/seven.rom\n"
+         "rom_14 = /seven.rom\nrom_11 = almost.rom\nrom_12 = pipe.rom\nrom_13 = zero.rom\n"
+         "rom_00 = seven.rom\nrom_01 = seven.rom\nROM_16 = seven.rom\nrom_7 = seven.rom\nrom_99 =\n"
+         "romance = yes\n",
          [](const std::string &sd) {
              make_dir(sd + "/roms/adir");
              write_file(sd + "/roms/seven.rom", pattern(16384, 7));
@@ -331,11 +401,36 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(slot(4), Bytes(long_rom.begin(), long_rom.begin() + 16384));
              EXPECT_EQ(slot(9), pattern(16384, 9));
              EXPECT_EQ(slot(15), pattern(16384, 7));
-             for (int n : {0, 1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 16}) EXPECT_EQ(rom_slots[n], nullptr) << n;
+             for (int n : {0, 1, 2, 3, 5, 6, 8, 10, 11, 12, 13, 14, 16}) EXPECT_EQ(rom_slots[n], nullptr) << n;
          },
-         {"rom_03: $SD/roms/short.rom holds 100 bytes", "rom_05: cannot open $SD/roms/missing.rom",
-          "rom_10: cannot open $SD/roms/adir", "rom_11: $SD/roms/almost.rom holds 16383 bytes",
-          "rom_12: cannot open $SD/roms/pipe.rom", "rom_13: cannot open $SD/roms/zero.rom"}},
+         {"rom_00: not used: the expansion ROMs are rom_02 to rom_15 (0 and 1 are not expansion slots; 15 is the "
+          "last)",
+          "rom_01: not used", "ROM_16: not used", "rom_7: not used", "rom_03: $SD/roms/short.rom holds 100 bytes",
+          "rom_05: cannot open $SD/roms/missing.rom", "rom_10: cannot open $SD/roms/adir",
+          "rom_11: $SD/roms/almost.rom holds 16383 bytes", "rom_12: cannot open $SD/roms/pipe.rom",
+          "rom_13: cannot open $SD/roms/zero.rom", "rom_14: cannot open /seven.rom"}},
+        {"a byte order mark before the first section hides nothing", "\xEF\xBB\xBF[expansion]\nrom_07 = seven.rom\n",
+         [](const std::string &sd) { write_file(sd + "/seven.rom", pattern(16384, 7)); },
+         [](const std::string &) { EXPECT_NE(rom_slots[7], nullptr); }, {}, nullptr,
+         "\xEF\xBB\xBF[expansion]\nrom_07 = seven.rom\n[file]\n" + added_keys("\n")},
+        {"a byte order mark before [file] is kept, and the keys go into that section",
+         "\xEF\xBB\xBF[file]\r\ndrvA_file = a.dsk\r\n", nullptr,
+         [](const std::string &) { EXPECT_STREQ(drive_a_media.file_name, "a.dsk"); }, {}, nullptr,
+         "\xEF\xBB\xBF[file]\r\ndrvA_file = a.dsk\r\n" + added_keys("\r\n", {"drvA_file"})},
+        {"lines added while the program ran stay", "[general]\nspeed = 1\n", nullptr, [](const std::string &) {}, {},
+         rewritten_to("[general]\nspeed = 1\n; added\n[expansion]\nrom_07 = parados.rom\n"),
+         "[general]\nspeed = 1\n; added\n[expansion]\nrom_07 = parados.rom\n[file]\n" + added_keys("\n")},
+        {"a [file] key the user changed meanwhile keeps the user's value, one the session changed takes its own",
+         "[file]\ndrvA_file = a.dsk\ndrvB_file = b.dsk\nfs_entries = 14\n", nullptr, [](const std::string &) {}, {},
+         [](const std::string &sd) {
+             write_config(sd, "[file]\ndrvA_file = mine.dsk\ndrvB_file = mine.dsk\nfs_entries = 20\nfs_x = 3\n");
+             chose_disc(drive_b_media, sd + "/", "chosen.dsk");
+         },
+         "[file]\ndrvA_file = mine.dsk\ndrvB_file = chosen.dsk\nfs_entries = 20\nfs_x = 3\n" +
+             added_keys("\n", {"drvA_file", "drvB_file", "fs_entries", "fs_x"}),
+         false},
+        {"a file removed meanwhile is made again", "[general]\nCPC_model = 1\n", nullptr, [](const std::string &) {},
+         {}, [](const std::string &sd) { std::filesystem::remove(sd + "/orvix.cfg"); }, "[file]\n" + added_keys("\n")},
         {"numbers in every base",
          "[file]\nfs_entries = 0x10\nfs_width = 0400\nfs_x = -5\nfs_y = 12\n[video]\nres_x = 0x280\nres_y = 010\n"
          "double_x = 1\ndouble_y = 3\n50hz_refresh = 1\n[sound]\nemulate_AY = 1\n[general]\njoy_config = 3\n",
@@ -447,7 +542,7 @@ TEST_F(Config, EveryFileReadAndSaved) {
         c.check(dir.path);
         if (!c.after) continue;
 
-        if (c.change) c.change();
+        if (c.change) c.change(dir.path);
         const std::vector<std::string> state = saved_state();
         EXPECT_EQ(stderr_lines([] { save_config(nullptr); }), std::vector<std::string>{});
         const std::string after = with_start_dir(*c.after, dir.path);
@@ -455,7 +550,9 @@ TEST_F(Config, EveryFileReadAndSaved) {
 
         settings_power_on();
         stderr_lines(load_config);
-        EXPECT_EQ(saved_state(), state);
+        if (c.reads_back) {
+            EXPECT_EQ(saved_state(), state);
+        }
         save_config(nullptr);
         EXPECT_EQ(config_bytes(dir.path), after) << "a second save changes nothing";
     }

@@ -62,7 +62,9 @@ TEST(ConfigText, ReadsEveryValueAsTheLibraryDid) {
         {"[file]\n [general]\na=1\n", "file", "a", std::nullopt},
         {"[file]\r\na=1\r\nb=2\r\n", "file", "b", "2"},
         {"[file]\ra=1\rb=2", "file", "b", "2"},
-        {"\xEF\xBB\xBF[file]\npath=1\n", "file", "path", std::nullopt},   // a byte order mark hides the header
+        {"\xEF\xBB\xBF[file]\npath=1\n", "file", "path", "1"},   // an editor's byte order mark is passed over
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[file]\npath=1\n", "file", "path", std::nullopt},   // only one, at the start
+        {"[file]\n\xEF\xBB\xBFpath=1\n", "file", "path", std::nullopt},
         {"[file]\nb=\xC2\xA0x\xC2\xA0\n", "file", "b", "\xC2\xA0x\xC2\xA0"},   // no-break spaces are no white space
         {"[file]\na=1\0junk\n"s, "file", "a", "1"},
         {"[file]\n\0a=1\nb = \xC3\xA9\xFF\n"s, "file", "b", "\xC3\xA9\xFF"},
@@ -86,6 +88,8 @@ TEST(ConfigText, SetChangesItsOwnLineInPlaceAndAddsIntoTheSection) {
         {"[general]\r\nx=1", "k", "", "[general]\r\nx=1\r\n[file]\r\nk =\r\n"},
         {"", "k", "v", "[file]\nk = v\n"},
         {"[vid eo]\n[ file ]\n[file]= x\nz", "k", "v", "[vid eo]\n[ file ]\n[file]= x\nz\nk = v\n"},
+        {"\xEF\xBB\xBF[file]\r\nk = u\r\n", "k", "v", "\xEF\xBB\xBF[file]\r\nk = v\r\n"},
+        {"\xEF\xBB\xBF[general]\nx=1\n", "k", "v", "\xEF\xBB\xBF[general]\nx=1\n[file]\nk = v\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,6 +145,50 @@ TEST(ConfigFileSave, ReplacesThroughANewFileKeepingTheModeAndTheLink) {
     EXPECT_EQ(r.status, ConfigFileRead::read);
     EXPECT_EQ(r.bytes, "new\n");
     EXPECT_EQ(read_config_bytes(dir.at("none")).status, ConfigFileRead::missing);
+}
+
+// A link whose file is not there yet gets it where it points, and stays a
+// link; one into a folder that does not exist, or links that go round, are
+// not followed by a write.
+TEST(ConfigFileSave, ALinkLeadsTheSaveToItsFileAndStaysALink) {
+    const struct {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> links;   // name, target; the first is orvix.cfg
+        const char *written;   // where the bytes go, relative; null: nowhere
+        const char *message;   // the start of what follows the path, when not saved
+    } cases[] = {
+        {"to a file not there yet", {{"orvix.cfg", "dotfiles/orvix.cfg"}}, "dotfiles/orvix.cfg", nullptr},
+        {"through two links", {{"orvix.cfg", "dotfiles/step"}, {"dotfiles/step", "../real/orvix.cfg"}},
+         "real/orvix.cfg", nullptr},
+        {"into a folder that does not exist", {{"orvix.cfg", "gone/orvix.cfg"}}, nullptr,
+         " is a link to $D/gone/orvix.cfg, whose folder does not exist: it is not saved"},
+        {"round in a circle", {{"orvix.cfg", "loop"}, {"loop", "orvix.cfg"}}, nullptr,
+         " is not saved (Too many levels of symbolic links)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::filesystem::create_directories(dir.at("dotfiles"));
+        std::filesystem::create_directories(dir.at("real"));
+        for (const auto &[name, target] : c.links) ASSERT_EQ(symlink(target, dir.at(name).c_str()), 0);
+        const std::string path = dir.at("orvix.cfg");
+        const std::string message = write_config_bytes(path, "new\n");
+        if (c.written) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(text_of(dir.at(c.written)), "new\n");
+        } else {
+            std::string expected = path + c.message;
+            for (size_t p; (p = expected.find("$D")) != std::string::npos;) expected.replace(p, 2, dir.path);
+            EXPECT_EQ(message, expected);
+        }
+        for (const auto &[name, target] : c.links) {
+            struct stat st;
+            ASSERT_EQ(lstat(dir.at(name).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is still a link";
+        }
+        for (const auto &e : std::filesystem::recursive_directory_iterator(dir.path))
+            EXPECT_NE(e.path().filename().string().rfind(".orvix.cfg.", 0), 0u) << "a new file left behind";
+    }
 }
 
 // A save onto a disc with room for 8 bytes; exits 0 when its message is
