@@ -13,6 +13,7 @@
 #include "frontend/dialogs.h"
 #include "frontend/file_selector.h"
 #include "frontend/frame_loop.h"
+#include "frontend/host_errors.h"
 #include "frontend/menus.h"
 #include "frontend/screen_window.h"
 #include "frontend/sound_output.h"
@@ -74,7 +75,9 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 int install_sound_driver() {
     if (__lsan_disable) __lsan_disable();
+    sound_library_errors(false);
     const int result = install_sound(sound_driver_id, MIDI_NONE, nullptr);
+    sound_library_errors(true);
     if (__lsan_enable) __lsan_enable();
     return result;
 }

@@ -359,12 +359,15 @@ TEST_F(App, ToneReachesTheSoundOutputAtItsPitch) {
     const double hz = rate / app::tone_period(samples);
     EXPECT_NEAR(hz, 440.0, 440.0 * 0.02) << "rate " << rate << ", " << channels << " channels";
     exit_with_f10();
-    EXPECT_TRUE(our_lines().empty()) << stderr_text();
+    // Neither the program nor the sound library has anything to say.
+    EXPECT_TRUE(run.stderr_lines().empty()) << stderr_text();
 }
 
 TEST_F(App, WithoutASoundDeviceOneLineSaysThatSoundIsOffAndTheProgramRuns) {
-    // A device that is nowhere, whatever the machine has.
-    std::ofstream(dir.at(".asoundrc")) << "pcm.!default { type hw; card 99 }\n";
+    // ALSA's own configuration on a machine without a sound card, whatever
+    // this one has: its default device is a card that is not there (card 0
+    // there), and ALSA tells of each step of the search that fails.
+    std::ofstream(dir.at(".asoundrc")) << "defaults.pcm.card 99\ndefaults.ctl.card 99\n";
     const struct {
         const char *config;
         const char *driver;   // null: no line
@@ -378,7 +381,8 @@ TEST_F(App, WithoutASoundDeviceOneLineSaysThatSoundIsOffAndTheProgramRuns) {
         write_config(c.config);
         start_program();
         exit_with_f10();
-        const std::vector<std::string> ours = our_lines();
+        // The program's line is the only one: none of the sound library's.
+        const std::vector<std::string> ours = run.stderr_lines();
         if (!c.driver) {
             EXPECT_TRUE(ours.empty()) << stderr_text();
             continue;
