@@ -165,6 +165,7 @@ std::string start_up() {
     // the library's text and file routines, so none of the user's names meets
     // this conversion.
     set_uformat(U_ASCII);
+    end_when_display_lost();
     if (!win_system_init()) return display_failure();
     // The library takes file names for UTF-8 under a UTF-8 locale and would
     // widen each byte of our 8-bit texts into it: a program in a folder named

@@ -400,6 +400,51 @@ TEST_F(App, CloseButtonEndsTheProgramAsExitDoes) {
     EXPECT_NE(contents_of(dir.at("orvix.cfg")).find("path_rom"), std::string::npos);
 }
 
+// The X connection lost, by the window killed or the X server ended: the
+// program ends at once with its line and status 1, and leaves orvix.cfg as
+// it was (Exit would have added the [file] keys). Each speed meets the loss in
+// another wait: the tick's at 1, the retrace's at 2, none at 0.
+TEST_F(App, LosingTheDisplayEndsTheProgramAtOnceWithoutWritingTheConfiguration) {
+    const struct {
+        const char *what;
+        int speed;
+        bool server_ends;   // else the window is killed
+    } cases[] = {
+        {"unpaced, the window killed", 0, false},
+        {"at the tick, the window killed", 1, false},
+        {"at the retrace, the window killed", 2, false},
+        {"at the tick, the X server ended", 1, true},   // last: no server after it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string config = "[general]\nspeed = " + std::to_string(c.speed) + "\n";
+        write_config(config);
+        start_program();
+        const std::string display = x.display();
+        if (c.server_ends)
+            x.stop();
+        else
+            ASSERT_TRUE(x.kill_window("orvix"));
+        // A deadline on the end, then its time: the connection is closed by
+        // now, and the program's input thread sees that within milliseconds
+        // (within one 10 ms look of the wait here, under the sanitizers and
+        // with eight runs side by side), so a second is a margin a loaded
+        // machine does not use up, while a program that waits on never ends.
+        const auto lost = std::chrono::steady_clock::now();
+        const int status = run.wait();
+        const auto took = std::chrono::steady_clock::now() - lost;
+        EXPECT_EQ(status, 1) << stderr_text();
+        EXPECT_LT(took, std::chrono::seconds(1))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        std::vector<std::string> lines;
+        for (const std::string &line : run.stderr_lines())
+            if (line.rfind("orvix: sound is off", 0) != 0) lines.push_back(line);
+        const std::string ours = "orvix: the connection to the X display " + display + " is lost";
+        EXPECT_TRUE(lines.size() == 1 && lines[0].rfind(ours, 0) == 0) << stderr_text();
+        EXPECT_EQ(contents_of(dir.at("orvix.cfg")), config);
+    }
+}
+
 TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfiguration) {
     const std::string stripped = dir.at("stripped-orvix");
     ASSERT_EQ(std::system(("strip -o '" + stripped + "' '" ORVIX_PROGRAM "'").c_str()), 0);
