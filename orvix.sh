@@ -13,6 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 4)
 
 packages=(build-essential cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev liballegro4-dev zlib1g-dev z80asm
+          libasound2-dev libx11-dev
           xvfb xdotool imagemagick x11-apps)
 
 install_missing() {

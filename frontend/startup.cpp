@@ -13,6 +13,7 @@
 #include "frontend/dialogs.h"
 #include "frontend/file_selector.h"
 #include "frontend/frame_loop.h"
+#include "frontend/host_errors.h"
 #include "frontend/menus.h"
 #include "frontend/screen_window.h"
 #include "frontend/sound_output.h"
@@ -82,7 +83,9 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 int install_sound_driver() {
     if (__lsan_disable) __lsan_disable();
+    sound_library_errors(false);
     const int result = install_sound(sound_driver_id, MIDI_NONE, nullptr);
+    sound_library_errors(true);
     if (__lsan_enable) __lsan_enable();
     return result;
 }
@@ -170,6 +173,7 @@ std::string start_up() {
     // the library's text and file routines, so none of the user's names meets
     // this conversion.
     set_uformat(U_ASCII);
+    end_when_display_lost();
     if (!win_system_init()) return display_failure();
     // The library takes file names for UTF-8 under a UTF-8 locale and would
     // widen each byte of our 8-bit texts into it: a program in a folder named

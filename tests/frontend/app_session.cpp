@@ -45,6 +45,21 @@ Rgb rgb_of(XImage *image, int x, int y) {
     return {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
 }
 
+// The first top-level window titled `name`, or 0.
+Window top_level_named(Display *connection, const std::string &name) {
+    Window root = DefaultRootWindow(connection), parent, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(connection, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *title = nullptr;
+        if (!XFetchName(connection, children[i], &title) || !title) continue;
+        if (name == title) found = children[i];
+        XFree(title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 }  // namespace
 
 bool wait_until(const std::function<bool()> &done, int deadline_ms, int interval_ms) {
@@ -157,28 +172,27 @@ bool XServer::hold_key(const std::string &key) const {
 }
 
 bool XServer::close_window(const std::string &name) const {
-    Window root = DefaultRootWindow(connection_), parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(connection_, root, &root, &parent, &children, &count)) return false;
-    bool sent = false;
-    for (unsigned i = 0; i < count && !sent; ++i) {
-        char *title = nullptr;
-        if (!XFetchName(connection_, children[i], &title) || !title) continue;
-        if (name == title) {
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = children[i];
-            e.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = long(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
-            e.xclient.data.l[1] = CurrentTime;
-            sent = XSendEvent(connection_, children[i], False, NoEventMask, &e) != 0;
-            XFlush(connection_);
-        }
-        XFree(title);
-    }
-    if (children) XFree(children);
+    const Window w = top_level_named(connection_, name);
+    if (!w) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(connection_, w, False, NoEventMask, &e) != 0;
+    XFlush(connection_);
     return sent;
+}
+
+bool XServer::kill_window(const std::string &name) const {
+    const Window w = top_level_named(connection_, name);
+    if (!w) return false;
+    XKillClient(connection_, w);
+    // Done at the server once it answers.
+    XSync(connection_, False);
+    return true;
 }
 
 bool Run::start(const std::string &program, const std::string &dir, const std::vector<std::string> &env) {

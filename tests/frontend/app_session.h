@@ -64,6 +64,10 @@ public:
     // Asks the top-level window named `name` to close, as a window manager's
     // close button does (WM_DELETE_WINDOW).
     bool close_window(const std::string &name) const;
+    // Ends the connection of the program that made that window, as a window
+    // manager's kill or xkill does (XKillClient); true once the server has
+    // done it.
+    bool kill_window(const std::string &name) const;
 
 private:
     pid_t pid_ = -1;

@@ -359,12 +359,15 @@ TEST_F(App, ToneReachesTheSoundOutputAtItsPitch) {
     const double hz = rate / app::tone_period(samples);
     EXPECT_NEAR(hz, 440.0, 440.0 * 0.02) << "rate " << rate << ", " << channels << " channels";
     exit_with_f10();
-    EXPECT_TRUE(our_lines().empty()) << stderr_text();
+    // Neither the program nor the sound library has anything to say.
+    EXPECT_TRUE(run.stderr_lines().empty()) << stderr_text();
 }
 
 TEST_F(App, WithoutASoundDeviceOneLineSaysThatSoundIsOffAndTheProgramRuns) {
-    // A device that is nowhere, whatever the machine has.
-    std::ofstream(dir.at(".asoundrc")) << "pcm.!default { type hw; card 99 }\n";
+    // ALSA's own configuration on a machine without a sound card, whatever
+    // this one has: its default device is a card that is not there (card 0
+    // there), and ALSA tells of each step of the search that fails.
+    std::ofstream(dir.at(".asoundrc")) << "defaults.pcm.card 99\ndefaults.ctl.card 99\n";
     const struct {
         const char *config;
         const char *driver;   // null: no line
@@ -378,7 +381,8 @@ TEST_F(App, WithoutASoundDeviceOneLineSaysThatSoundIsOffAndTheProgramRuns) {
         write_config(c.config);
         start_program();
         exit_with_f10();
-        const std::vector<std::string> ours = our_lines();
+        // The program's line is the only one: none of the sound library's.
+        const std::vector<std::string> ours = run.stderr_lines();
         if (!c.driver) {
             EXPECT_TRUE(ours.empty()) << stderr_text();
             continue;
@@ -394,6 +398,51 @@ TEST_F(App, CloseButtonEndsTheProgramAsExitDoes) {
     ASSERT_TRUE(x.close_window("orvix"));
     EXPECT_EQ(run.wait(), 0) << stderr_text();
     EXPECT_NE(contents_of(dir.at("orvix.cfg")).find("path_rom"), std::string::npos);
+}
+
+// The X connection lost, by the window killed or the X server ended: the
+// program ends at once with its line and status 1, and leaves orvix.cfg as
+// it was (Exit would have added the [file] keys). Each speed meets the loss in
+// another wait: the tick's at 1, the retrace's at 2, none at 0.
+TEST_F(App, LosingTheDisplayEndsTheProgramAtOnceWithoutWritingTheConfiguration) {
+    const struct {
+        const char *what;
+        int speed;
+        bool server_ends;   // else the window is killed
+    } cases[] = {
+        {"unpaced, the window killed", 0, false},
+        {"at the tick, the window killed", 1, false},
+        {"at the retrace, the window killed", 2, false},
+        {"at the tick, the X server ended", 1, true},   // last: no server after it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string config = "[general]\nspeed = " + std::to_string(c.speed) + "\n";
+        write_config(config);
+        start_program();
+        const std::string display = x.display();
+        if (c.server_ends)
+            x.stop();
+        else
+            ASSERT_TRUE(x.kill_window("orvix"));
+        // A deadline on the end, then its time: the connection is closed by
+        // now, and the program's input thread sees that within milliseconds
+        // (within one 10 ms look of the wait here, under the sanitizers and
+        // with eight runs side by side), so a second is a margin a loaded
+        // machine does not use up, while a program that waits on never ends.
+        const auto lost = std::chrono::steady_clock::now();
+        const int status = run.wait();
+        const auto took = std::chrono::steady_clock::now() - lost;
+        EXPECT_EQ(status, 1) << stderr_text();
+        EXPECT_LT(took, std::chrono::seconds(1))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        std::vector<std::string> lines;
+        for (const std::string &line : run.stderr_lines())
+            if (line.rfind("orvix: sound is off", 0) != 0) lines.push_back(line);
+        const std::string ours = "orvix: the connection to the X display " + display + " is lost";
+        EXPECT_TRUE(lines.size() == 1 && lines[0].rfind(ours, 0) == 0) << stderr_text();
+        EXPECT_EQ(contents_of(dir.at("orvix.cfg")), config);
+    }
 }
 
 TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfiguration) {
