@@ -4,6 +4,7 @@
 // reads a sector of the disc in drive A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -464,6 +465,8 @@ TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfig
          {"graphics mode", "\"vesa2l\"", "gfx_driver", "res_x"}},
         {"no X display", nullptr, rom, false, ORVIX_PROGRAM, {"X display", "DISPLAY"}},
         {"no resources", nullptr, rom, true, stripped.c_str(), {"resources", "stripped-orvix"}},
+        {"no ROM, and the folder path_rom names does not exist", "[file]\npath_rom = /nonexistent/roms\n", {}, true,
+         ORVIX_PROGRAM, {"system ROM /nonexistent/roms/cpc6128.rom: /nonexistent/roms does not exist", "path_rom"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,10 +481,12 @@ TEST_F(App, FailuresStopTheProgramWithOneLineAndStatusOneWithoutWritingTheConfig
         ASSERT_TRUE(run.start(c.program, dir.path, env));
         EXPECT_EQ(run.wait(), 1);
         // Sound is installed before the graphics mode, and there may be no
-        // device to play on: that line is not the failure.
+        // device to play on: that line is not the failure, nor are the lines
+        // about values of orvix.cfg.
         std::vector<std::string> ours;
         for (const std::string &line : our_lines())
-            if (line.rfind("orvix: sound is off", 0) != 0) ours.push_back(line);
+            if (line.rfind("orvix: sound is off", 0) != 0 && line.rfind("orvix: orvix.cfg [", 0) != 0)
+                ours.push_back(line);
         ASSERT_EQ(ours.size(), 1u) << stderr_text();
         for (const std::string &e : c.expected) EXPECT_NE(ours[0].find(e), std::string::npos) << ours[0];
         EXPECT_EQ(contents_of(dir.at("orvix.cfg")), c.config ? c.config : "") << "the configuration as it was";
@@ -702,6 +707,69 @@ TEST_F(AppMedia, DisksNamedInTheConfigurationAreInTheirDriveAtStart) {
         exit_with_f10();
         EXPECT_TRUE(std::filesystem::is_empty(dir.at("tmp"))) << "the temporary file is gone";
     }
+}
+
+// Insert, reopen, browse elsewhere, Escape, F10: the next start has the same
+// disc in the drive, not the one of that name in the folder left open.
+TEST_F(AppMedia, CancelAfterBrowsingKeepsTheDiscInTheDriveForTheNextStart) {
+    std::filesystem::create_directory(dir.at("other"));
+    ASSERT_TRUE(write_file(dir.at("graphics.dsk"), disk_image(0xA5)));
+    ASSERT_TRUE(write_file(dir.at("other/graphics.dsk"), disk_image(0x5A)));
+    start_program();
+    ASSERT_TRUE(x.xdotool("mousemove 600 450"));   // out of the dialog's way
+    // The start directory lists "..\", "other\" and graphics.dsk.
+    open_selector("F6");
+    ASSERT_TRUE(x.hold_key("g"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2; }));
+    ASSERT_TRUE(x.hold_key("Return"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); }));
+    ASSERT_TRUE(rom_reads(0xA5));
+
+    open_selector("F6");
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2; })) << "opens on the disc";
+    ASSERT_TRUE(x.hold_key("Home"));
+    ASSERT_TRUE(x.hold_key("Down"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 1; }));
+    ASSERT_TRUE(x.hold_key("Return"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) {
+        return selected_row(s) == 0 && row_has_text(s, 1) && !row_has_text(s, 2);
+    })) << "other/ listed";
+    ASSERT_TRUE(x.hold_key("Escape"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); }));
+    exit_with_f10();
+    const std::string cfg = contents_of(dir.at("orvix.cfg"));
+    EXPECT_NE(cfg.find("path_driveA = " + dir.path + "/\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("drvA_file = graphics.dsk\n"), std::string::npos) << cfg;
+
+    start_program();
+    EXPECT_TRUE(rom_reads(0xA5)) << "the same disc";
+    exit_with_f10();
+}
+
+// Lines added to orvix.cfg while the program runs are there after F10, and
+// so are the lines of a folder that is not there now, with the disc named in
+// it; each of those gets one line at start.
+TEST_F(AppMedia, ExitKeepsLinesAddedMeanwhileAndTheLinesOfAFolderNotThereNow) {
+    const std::string written =
+        "[general]\nspeed = 1\n[file]\npath_driveA = /nonexistent/discs/\ndrvA_file = game.dsk\n";
+    write_config(written);
+    start_program();
+    const std::string added = "; added\n[expansion]\nrom_07 = parados.rom\n";
+    std::ofstream(dir.at("orvix.cfg"), std::ios::binary | std::ios::app) << added;
+    exit_with_f10();
+    const std::string cfg = contents_of(dir.at("orvix.cfg"));
+    EXPECT_EQ(cfg.rfind(written + "; added\n", 0), 0u) << cfg;
+    const std::string tail = "\n[expansion]\nrom_07 = parados.rom\n";
+    EXPECT_EQ(cfg.substr(cfg.size() - tail.size()), tail) << cfg;
+    EXPECT_NE(cfg.find("\nfs_y = "), std::string::npos) << "the keys it keeps added: " << cfg;
+    const std::vector<std::string> ours = our_lines();
+    const auto has = [&](const std::string &text) {
+        return std::any_of(ours.begin(), ours.end(), [&](const std::string &l) { return l.find(text) == 0; });
+    };
+    EXPECT_TRUE(has("orvix: orvix.cfg [file] path_driveA: /nonexistent/discs does not exist; using " + dir.path))
+        << stderr_text();
+    EXPECT_TRUE(has("orvix: orvix.cfg [file] drvA_file: game.dsk is not loaded, as path_driveA cannot be used"))
+        << stderr_text();
 }
 
 // A start directory whose path is not ASCII, a configuration in UTF-8 and
