@@ -318,23 +318,27 @@ Placement file_selector_placement(int sw, int sh, int th) {
     return p;
 }
 
+void note_file_selector_placement(const Placement &p, int sw, int sh, int th) {
+    const int rows = (p.height - 60) / (th + 1);
+    if (p.width < std::min<int>(fs_width, MAX_WIDTH))
+        config_note("file", "fs_width", "%d pixels do not fit the %d-pixel wide screen; using %d",
+                    static_cast<int>(fs_width), sw, p.width);
+    if (rows < list_rows())
+        config_note("file", "fs_entries", "%d rows do not fit the %d-pixel high screen; using %d",
+                    static_cast<int>(fs_entries), sh, rows);
+    if (fs_x < 0 || fs_y < 0) return;   // centred
+    const char *off = "%d puts part of the dialog off the screen; using %d";
+    if (p.x != fs_x) config_note("file", "fs_x", off, static_cast<int>(fs_x), p.x);
+    if (p.y != fs_y) config_note("file", "fs_y", off, static_cast<int>(fs_y), p.y);
+}
+
 bool create_file_selector() {
     int sw, sh;
     win_screen_size(&sw, &sh);
     const int th = text_height(font);
     const Placement p = file_selector_placement(sw, sh, th);
+    note_file_selector_placement(p, sw, sh, th);
     const int w = p.width, h = p.height, rows = (h - 60) / (th + 1);
-    if (w < std::min<int>(fs_width, MAX_WIDTH))
-        config_note("file", "fs_width", "%d pixels do not fit the %d-pixel wide screen; using %d",
-                    static_cast<int>(fs_width), sw, w);
-    if (rows < list_rows())
-        config_note("file", "fs_entries", "%d rows do not fit the %d-pixel high screen; using %d",
-                    static_cast<int>(fs_entries), sh, rows);
-    if (fs_x >= 0 && fs_y >= 0) {
-        const char *off = "%d puts part of the dialog off the screen; using %d";
-        if (p.x != fs_x) config_note("file", "fs_x", off, static_cast<int>(fs_x), p.x);
-        if (p.y != fs_y) config_note("file", "fs_y", off, static_cast<int>(fs_y), p.y);
-    }
     fs_x = p.x;
     fs_y = p.y;
 

@@ -57,8 +57,14 @@ extern int32_t fs_modal;
 
 // The dialog's size and place for a screen of sw x sh and a GUI font th
 // pixels high, from fs_width, fs_entries, fs_x and fs_y (centred when either
-// of those is negative).
+// of those is negative). On a screen (sw and sh above 0) the whole dialog
+// shows: no wider and with no more rows than it takes, moved in from an
+// edge it would pass.
 Placement file_selector_placement(int sw, int sh, int th);
+
+// One line on stderr for each of fs_width, fs_entries, fs_x and fs_y that
+// the placement `p` could not take as configured.
+void note_file_selector_placement(const Placement &p, int sw, int sh, int th);
 
 // Builds the dialog, unattached, at start-up (after the desktop, before the
 // message box); fs_x and fs_y then hold its place. False when a window cannot

@@ -198,27 +198,43 @@ TEST_F(FileSelector, StandsWhereItsSettingsPutIt) {
     const struct {
         int32_t x, y, width, entries;
         Placement expected;
+        std::vector<std::string> noted;   // what follows "orvix: orvix.cfg [file] "
     } cases[] = {
-        {-1, -1, 300, 14, {170, 147, 300, 186}},
-        {-1, 200, 400, 14, {120, 147, 400, 186}},   // either negative: both centred
-        {50, 60, 300, 3, {50, 60, 300, 87}},
+        {-1, -1, 300, 14, {170, 147, 300, 186}, {}},
+        {-1, 200, 400, 14, {120, 147, 400, 186}, {}},   // either negative: both centred
+        {50, 60, 300, 3, {50, 60, 300, 87}, {}},
         // The whole dialog on the screen: no more rows than it shows, no wider
         // than it, and moved in from an edge it would pass.
-        {10, 10, 300, 1 << 30, {10, 6, 300, 9 * 46 + 60}},
-        {10, 10, 300, 46, {10, 6, 300, 474}},
-        {10, 10, 300, 45, {10, 10, 300, 465}},
-        {-1, -1, 5000, 14, {0, 147, 640, 186}},
-        {-1, -1, 1 << 30, 14, {0, 147, 640, 186}},
-        {600, 400, 300, 14, {340, 294, 300, 186}},
-        {5000, 0, 300, 14, {340, 0, 300, 186}},
+        {10, 10, 300, 1 << 30, {10, 6, 300, 9 * 46 + 60},
+         {"fs_entries: 1073741824 rows do not fit the 480-pixel high screen; using 46",
+          "fs_y: 10 puts part of the dialog off the screen; using 6"}},
+        {10, 6, 300, 46, {10, 6, 300, 474}, {}},
+        {10, 10, 300, 45, {10, 10, 300, 465}, {}},
+        {-1, -1, 5000, 100000, {0, 3, 640, 474},
+         {"fs_width: 5000 pixels do not fit the 640-pixel wide screen; using 640", "fs_entries"}},
+        {-1, -1, 1 << 30, 14, {0, 147, 640, 186}, {"fs_width"}},
+        {600, 400, 300, 14, {340, 294, 300, 186}, {"fs_x: 600 puts", "fs_y: 400 puts"}},
+        {5000, 0, 300, 14, {340, 0, 300, 186}, {"fs_x: 5000 puts part of the dialog off the screen; using 340"}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.entries));
         fs_x = c.x, fs_y = c.y, fs_width = c.width, fs_entries = c.entries;
         const Placement p = file_selector_placement(640, 480, 8);
         EXPECT_EQ(p.x, c.expected.x);
         EXPECT_EQ(p.y, c.expected.y);
         EXPECT_EQ(p.width, c.expected.width);
         EXPECT_EQ(p.height, c.expected.height);
+        ::testing::internal::CaptureStderr();
+        note_file_selector_placement(p, 640, 480, 8);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        size_t at = 0;
+        for (const std::string &n : c.noted) {
+            const std::string line = "orvix: orvix.cfg [file] " + n;
+            EXPECT_EQ(printed.compare(at, line.size(), line), 0) << printed;
+            at = printed.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        EXPECT_EQ(at, printed.size()) << "one line each: " << printed;
     }
     fs_x = fs_y = -1, fs_width = 300, fs_entries = 14;
 

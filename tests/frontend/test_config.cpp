@@ -710,4 +710,62 @@ TEST_F(Config, SpecialFilesAreNeitherReadNorWritten) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.path), {}), 1) << "nothing beside it";
 }
 
+// The file as Exit finds it decides: one that became special since the
+// start is left alone, and a link whose file is not there yet gets it where
+// it points, or, into a folder that does not exist, nothing. One line each
+// time nothing is written.
+TEST_F(Config, ExitGoesByTheFileAsItIsThen) {
+    const std::string file = at("orvix.cfg");
+    const struct {
+        const char *what;
+        std::function<void()> before_load, before_save;
+        std::string line;   // "$F" for the file's path; empty: saved
+        std::function<void()> check;
+    } cases[] = {
+        {"a folder in its place", [&] { write_config(scratch_.path, "[general]\nCPC_model = 1\n"); },
+         [&] {
+             std::filesystem::remove(file);
+             ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+         },
+         "orvix: $F is not a regular file: it is neither read nor written",
+         [&] { EXPECT_TRUE(std::filesystem::is_directory(file)); }},
+        {"a FIFO in its place", [&] { write_config(scratch_.path, "[general]\nCPC_model = 1\n"); },
+         [&] {
+             std::filesystem::remove(file);
+             ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+         },
+         "orvix: $F is not a regular file: it is neither read nor written",
+         [&] { EXPECT_TRUE(std::filesystem::is_fifo(file)); }},
+        {"a link into a dotfiles folder, its file not there yet",
+         [&] {
+             make_dir(at("dotfiles"));
+             ASSERT_EQ(symlink("dotfiles/orvix.cfg", file.c_str()), 0);
+         },
+         [] {}, "",
+         [&] {
+             EXPECT_TRUE(std::filesystem::is_symlink(file));
+             EXPECT_EQ(config_bytes(scratch_.path + "/dotfiles"), "[file]\n" + with_start_dir(added_keys("\n"),
+                                                                                         scratch_.path));
+         }},
+        {"a link into a folder that does not exist",
+         [&] { ASSERT_EQ(symlink("gone/orvix.cfg", file.c_str()), 0); }, [] {},
+         "orvix: $F is a link to " + at("gone/orvix.cfg") + ", whose folder does not exist: it is not saved",
+         [&] { EXPECT_TRUE(std::filesystem::is_symlink(file)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(at("dotfiles"));
+        settings_power_on();
+        c.before_load();
+        EXPECT_EQ(stderr_lines(load_config), std::vector<std::string>{});
+        c.before_save();
+        std::string line = c.line;
+        if (size_t p = line.find("$F"); p != std::string::npos) line.replace(p, 2, file);
+        EXPECT_EQ(stderr_lines([] { save_config(nullptr); }),
+                  line.empty() ? std::vector<std::string>{} : std::vector<std::string>{line});
+        c.check();
+    }
+}
+
 }  // namespace
