@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (values.back()) (void)parse_config_int(*values.back(), number);
     }
 
+    // Each key the expansion ROMs are looked for among is one get() finds.
+    for (const std::string &name : before.keys("expansion")) FUZZ_CHECK(before.get("expansion", name).has_value());
+
     // The save: each key keeps what was read, is emptied, or takes new bytes.
     ConfigText saved(in);
     const unsigned choice = size ? data[0] : 0;
