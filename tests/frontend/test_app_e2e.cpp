@@ -568,6 +568,13 @@ protected:
         });
     }
 
+    // Selects the row a key's type-ahead finds and accepts it with Return.
+    void accept_by_type_ahead(const char *key, int row) {
+        ASSERT_TRUE(x.hold_key(key));
+        ASSERT_TRUE(screen_shows([&](const Shot &s) { return selected_row(s) == row; }));
+        ASSERT_TRUE(x.hold_key("Return"));
+    }
+
     // Waits until the ROM shows the disc in drive A starting with `id`.
     bool rom_reads(int id) {
         return screen_shows([&](const Shot &s) {
@@ -603,9 +610,7 @@ TEST_F(AppMedia, InsertDiskEntersADirectoryTakesAnImageAndACorruptOneLeavesItInT
         return in;
     })) << "into disks/";
 
-    ASSERT_TRUE(x.hold_key("g"));   // type-ahead: GAME.DSK
-    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2; }));
-    ASSERT_TRUE(x.hold_key("Return"));
+    accept_by_type_ahead("g", 2);   // GAME.DSK
     EXPECT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); })) << "closed";
     EXPECT_TRUE(rom_reads(0xA5)) << "the ROM reads the disc";
 
@@ -668,9 +673,7 @@ TEST_F(AppMedia, LoadSnapshotPutsTheSavedProgramBackAndItRunsOn) {
     start_program();
     ASSERT_TRUE(x.xdotool("mousemove 600 450"));   // out of the dialog's way
     open_selector("F2");
-    ASSERT_TRUE(x.hold_key("g"));
-    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 1; }));
-    ASSERT_TRUE(x.hold_key("Return"));
+    accept_by_type_ahead("g", 1);
     int loaded = -1;
     ASSERT_TRUE(screen_shows([&](const Shot &s) {
         loaded = frame_count(s);
@@ -719,9 +722,7 @@ TEST_F(AppMedia, CancelAfterBrowsingKeepsTheDiscInTheDriveForTheNextStart) {
     ASSERT_TRUE(x.xdotool("mousemove 600 450"));   // out of the dialog's way
     // The start directory lists "..\", "other\" and graphics.dsk.
     open_selector("F6");
-    ASSERT_TRUE(x.hold_key("g"));
-    ASSERT_TRUE(screen_shows([](const Shot &s) { return selected_row(s) == 2; }));
-    ASSERT_TRUE(x.hold_key("Return"));
+    accept_by_type_ahead("g", 2);
     ASSERT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); }));
     ASSERT_TRUE(rom_reads(0xA5));
 

@@ -104,6 +104,14 @@ std::function<void(const std::string &)> rewritten_to(const std::string &text) {
     return [text](const std::string &sd) { write_config(sd, text); };
 }
 
+// The check of a case that reads the window's size.
+std::function<void(const std::string &)> window_is(int32_t w, int32_t h) {
+    return [w, h](const std::string &) {
+        EXPECT_EQ(res_x, w);
+        EXPECT_EQ(res_y, h);
+    };
+}
+
 // A disc chosen in the file selector that loaded: its folder and its name.
 void chose_disc(MediaRecord &rec, const std::string &folder, const char *name) {
     std::strcpy(rec.path, folder.c_str());
@@ -268,38 +276,16 @@ const std::vector<ConfigCase> &config_cases() {
              EXPECT_EQ(fs_x, -1);
          },
          {"fs_x", "CPC_model", "speed", "res_x", "res_y"}},
-        {"window sizes at their limits",
-         "[video]\nres_x = 1\nres_y = 32767\n[sound]\n[video]\nres_x = 99999999999\n", nullptr,
-         [](const std::string &) {
-             EXPECT_EQ(res_x, 1);
-             EXPECT_EQ(res_y, 32767);
-         },
-         {}},
-        {"window sizes beyond X's", "[video]\nres_x = 32768\nres_y = 99999999999\n", nullptr,
-         [](const std::string &) {
-             EXPECT_EQ(res_x, 640);
-             EXPECT_EQ(res_y, 480);
-         },
+        {"window sizes at their limits", "[video]\nres_x = 1\nres_y = 32767\n[sound]\n[video]\nres_x = 99999999999\n",
+         nullptr, window_is(1, 32767), {}},
+        {"window sizes beyond X's", "[video]\nres_x = 32768\nres_y = 99999999999\n", nullptr, window_is(640, 480),
          {"res_x", "res_y"}},
         {"the largest window whose picture the library can size", "[video]\nres_x = 23170\nres_y = 23170\n",
-         nullptr,
-         [](const std::string &) {
-             EXPECT_EQ(res_x, 23170);
-             EXPECT_EQ(res_y, 23170);
-         },
-         {}},
+         nullptr, window_is(23170, 23170), {}},
         {"a window whose picture would pass 2 GB", "[video]\nres_x = 23170\nres_y = 23171\n", nullptr,
-         [](const std::string &) {
-             EXPECT_EQ(res_x, 640);
-             EXPECT_EQ(res_y, 480);
-         },
-         {"res_x: 23170 with res_y 23171 is a picture beyond 2 GB; using 640 x 480"}},
+         window_is(640, 480), {"res_x: 23170 with res_y 23171 is a picture beyond 2 GB; using 640 x 480"}},
         {"the largest sizes X takes are one such", "[video]\nres_x = 32767\nres_y = 32767\n", nullptr,
-         [](const std::string &) {
-             EXPECT_EQ(res_x, 640);
-             EXPECT_EQ(res_y, 480);
-         },
-         {"res_x"}},
+         window_is(640, 480), {"res_x"}},
         {"comments, unknown keys and any bytes stay; keys are added into [file]",
          "# orvix \xE2\x82\xAC settings\n[file]\n# the disks\nfavourite = yes\nfs_width = 20\n\n[general]\n"
          "CPC_model = 1\nno equals sign here\nprice = \xE2\x82\xAC" "5\nlatin = caf\xE9\n# \xE6\x97\xA5\xE6\x9C\xAC\n\n"
@@ -430,7 +416,8 @@ const std::vector<ConfigCase> &config_cases() {
              added_keys("\n", {"drvA_file", "drvB_file", "fs_entries", "fs_x"}),
          false},
         {"a file removed meanwhile is made again", "[general]\nCPC_model = 1\n", nullptr, [](const std::string &) {},
-         {}, [](const std::string &sd) { std::filesystem::remove(sd + "/orvix.cfg"); }, "[file]\n" + added_keys("\n")},
+         {}, [](const std::string &sd) { std::filesystem::remove(sd + "/orvix.cfg"); },
+         "[file]\n" + added_keys("\n")},
         {"numbers in every base",
          "[file]\nfs_entries = 0x10\nfs_width = 0400\nfs_x = -5\nfs_y = 12\n[video]\nres_x = 0x280\nres_y = 010\n"
          "double_x = 1\ndouble_y = 3\n50hz_refresh = 1\n[sound]\nemulate_AY = 1\n[general]\njoy_config = 3\n",
