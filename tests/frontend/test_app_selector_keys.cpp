@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -61,16 +60,22 @@ protected:
     }
 
     // One opening of the dialog over ALPHA.DSK and BETA.DSK, the name "A" in
-    // the field, ALPHA.DSK selected and the pointer resting outside the
-    // dialog: the steps, one letter each, then Escape and a guard that ends a
-    // dialog the steps left open. I the pointer onto the field, O onto the
-    // dialog's body, X out of the dialog; T the letter b; R Return; E Escape;
-    // D, H, N, P Down, Home, End, Page Up.
+    // the field, ALPHA.DSK selected and the pointer outside the dialog: the
+    // steps, one letter each, then a guard that ends (and notes) a dialog the
+    // steps left open. I the pointer onto the field, O onto the dialog's
+    // body, X out of the dialog; T the letter b; R Return; E Escape; D, H, N,
+    // P Down, Home, End, Page Up.
     struct Outcome {
         int result;          // 1 accepted, 0 cancelled, -1 left open by the steps
         std::string text;    // the name field's text at the end
         std::string row;     // the file list's selected entry at the end
     };
+    static void expect(const Outcome &got, const Outcome &want) {
+        EXPECT_EQ(got.result, want.result);
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.row, want.row);
+    }
+
     Outcome run(const std::string &steps) {
         keys().clear();
         std::strcpy(drive_a_media.path, (dir.path + "/").c_str());
@@ -137,9 +142,7 @@ TEST_F(SelectorKeys, EveryOrderOfEnteringLeavingTypingReturnAndEscape) {
             if (step == 'E') want.result = 0;
         }
         const Outcome got = run(steps);
-        EXPECT_EQ(got.result, want.result);
-        EXPECT_EQ(got.text, want.text);
-        EXPECT_EQ(got.row, want.row);
+        expect(got, want);
         EXPECT_EQ(std::string(drive_a_media.file_name), got.result == 1 ? want.text : "A");
         ++orders;
     } while (std::next_permutation(steps.begin(), steps.end()));
@@ -153,8 +156,6 @@ TEST_F(SelectorKeys, TheListTakesItsKeysWhileTheFieldDoesNotEdit) {
         const char *steps;
         Outcome want;
     } cases[] = {
-        {"E", {0, "A", "ALPHA.DSK"}},
-        {"ITRR", {1, "Ab", "ALPHA.DSK"}},
         {"IRDE", {0, "BETA.DSK", "BETA.DSK"}},
         {"IRHE", {0, "", "..\\"}},
         {"IRDPE", {0, "", "..\\"}},
@@ -170,10 +171,7 @@ TEST_F(SelectorKeys, TheListTakesItsKeysWhileTheFieldDoesNotEdit) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.steps);
-        const Outcome got = run(c.steps);
-        EXPECT_EQ(got.result, c.want.result);
-        EXPECT_EQ(got.text, c.want.text);
-        EXPECT_EQ(got.row, c.want.row);
+        expect(run(c.steps), c.want);
     }
 }
 
