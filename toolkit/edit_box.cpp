@@ -53,6 +53,19 @@ Shown shown(EditBox *e, const WinInfo *info, int len) {
     return Shown{0, len, false};
 }
 
+// Editing: the pointer came in (and no ENTER since) and the box holds the
+// focus. A box left active by a dialog that closed under the pointer, with
+// the focus given elsewhere since, does not edit and shows no cursor.
+bool editing(const EditBox *e) { return e->active && win_focus == e->window; }
+
+// The box holds the focus only while it edits; the window it came from, which
+// a key would have reached had the pointer not passed by, has it again.
+void stop_editing(EditBox *e) {
+    e->active = 0;
+    tk::return_focus(e->window);
+    win_redraw_self(e->window);
+}
+
 void paint(EditBox *e, const WinInfo *info, int len, const Shown &s) {
     int th = text_height(font);
     int room = (info->x2 - info->x1) - 4;
@@ -63,7 +76,7 @@ void paint(EditBox *e, const WinInfo *info, int len, const Shown &s) {
         int w = cell_width(cell);
         if (off + w > room) break;
         char one[2] = {cell, 0};
-        int bg = i == e->cursor && e->active ? WIN_COL_HIGHLIGHT : WIN_COL_FIELD;
+        int bg = i == e->cursor && editing(e) ? WIN_COL_HIGHLIGHT : WIN_COL_FIELD;
         textout_ex(screen, font, one, info->x1 + 2 + off, info->y1 + 2, WIN_COL_TEXT, bg);
         off += w;
     }
@@ -154,20 +167,21 @@ void edit_box_proc(WinInfo *info, WinEvent *event) {
         break;
     }
     case WIN_EV_ENTER:
-        win_set_focus(w);
+        tk::lend_focus(w);
         e->active = -1;
         win_redraw_self(w);
         break;
     case WIN_EV_LEAVE:
-        e->active = 0;
-        win_redraw_self(w);
+        stop_editing(e);
         break;
     case WIN_EV_KEY: {
-        if (!e->active) break;
         int key = int(event->word[1]);
-        if ((key >> 8) == KEY_ENTER) {
-            e->active = 0;
-            win_redraw_self(w);
+        if (!editing(e)) {
+            // Focus with nobody to give it back to: the box takes no key,
+            // and its owner gets them all, ESC included.
+            if (e->key) e->key(key);
+        } else if ((key >> 8) == KEY_ENTER) {
+            stop_editing(e);
         } else if (edit_key(e, key, len)) {
             win_redraw_self(w);
         }

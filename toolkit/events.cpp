@@ -101,6 +101,30 @@ void win_set_focus(Window *w) {
     if (w) win_focus = w;
 }
 
+// One loan at a time: only the window under the pointer borrows the focus.
+namespace {
+Window *focus_borrower = nullptr;
+Window *focus_lender = nullptr;
+}  // namespace
+
+void tk::lend_focus(Window *w) {
+    if (win_focus == w) return;
+    focus_borrower = w;
+    focus_lender = win_focus;
+    win_focus = w;
+}
+
+void tk::return_focus(Window *w) {
+    if (focus_borrower != w) return;
+    Window *lender = focus_lender;
+    focus_borrower = focus_lender = nullptr;
+    if (win_focus == w && lender) win_focus = lender;
+}
+
+void tk::forget_loan(const std::function<bool(Window *)> &gone) {
+    if (gone(focus_borrower) || gone(focus_lender)) focus_borrower = focus_lender = nullptr;
+}
+
 void win_send(Window *w, WinEvent *event) {
     WinInfo info = tk::info_of(w);
     w->proc(&info, event);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 #include "toolkit/toolkit.h"
@@ -36,6 +37,15 @@ inline int floor_div(int a, int b) {
 // Clears every reference the tree and the input state hold to windows of the
 // subtree of w (or to w alone), before it is removed or freed.
 void forget_window(Window *w, bool whole_subtree);
+
+// The keyboard focus lent to a window that needs it only for a while (an edit
+// box while it edits): lend_focus gives w the focus and notes who had it;
+// return_focus hands it back to that window, if w still holds it. A window
+// that keeps the focus it no longer uses would swallow every key.
+void lend_focus(Window *w);
+void return_focus(Window *w);
+// Drops the loan when either party is one of the windows going.
+void forget_loan(const std::function<bool(Window *)> &gone);
 
 // Drawing on `screen` that treats reversed coordinates as an empty span; the
 // library would swap them and paint backwards over its neighbours.

@@ -338,8 +338,15 @@ int win_paint_with(Window *w, int whole, WinProc fn) {
     int result = w->visible ? region->count : 0;
     if (!screen || result == 0) return result;
     int left = result;
+    // The library keeps the pixels under the pointer, to put back when the
+    // pointer moves or is hidden. Painted under a shown pointer, they go
+    // stale: the next move or hide puts back what lay there when the pointer
+    // was last drawn (at start-up, the black of a picture not yet made), and
+    // when no frame follows to cover it (a dialog opening) that patch stays.
+    win_scare_pointer(tk::region_bounds(*region));
     for (WinRect *r = region->first; r; r = r->next) send_paint(w, fn, box_of(r), left--);
     reset_clip();
+    win_unscare_pointer();
     if (win_painter == w) {
         win_painter = nullptr;
         win_show_pointer();

@@ -123,3 +123,13 @@ void win_set_pointer_sprite(BITMAP *sprite, int focus_x, int focus_y) {
     set_mouse_sprite(sprite);
     set_mouse_sprite_focus(focus_x, focus_y);
 }
+
+void win_scare_pointer(const WinBox &area) {
+    if (win_pointer_hook) win_pointer_hook(WIN_POINTER_SCARE, nullptr, 0, 0);
+    scare_mouse_area(area.x1, area.y1, area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+}
+
+void win_unscare_pointer() {
+    if (win_pointer_hook) win_pointer_hook(WIN_POINTER_UNSCARE, nullptr, 0, 0);
+    unscare_mouse();
+}

@@ -172,7 +172,10 @@ void win_paint_area_tree(Window *w, WinBox *rect);
 int win_redraw(Window *w);
 int win_redraw_self(Window *w);
 // Calls fn once per rectangle of w's visible region (whole non-zero) or
-// own-paint region, clip set, pointer left shown; returns the count.
+// own-paint region, clip set; returns the count. Unlike the passes, it takes
+// the pointer off only when the pointer lies in w's area (and holds it still
+// elsewhere meanwhile), so that a picture copied every frame leaves the
+// pointer alone wherever else it is.
 int win_paint_with(Window *w, int whole, WinProc fn);
 
 // ---------------------------------------------------------------------------
@@ -291,11 +294,15 @@ void win_lock_stub_end();
 constexpr int WIN_POINTER_HIDE = 0;
 constexpr int WIN_POINTER_SHOW = 1;
 constexpr int WIN_POINTER_SPRITE = 2;   // sprite NULL: the library's own arrow
+constexpr int WIN_POINTER_SCARE = 3;    // off if it lies in an area about to be painted, else held still
+constexpr int WIN_POINTER_UNSCARE = 4;  // back as it was before the scare
 typedef void (*WinPointerHook)(int op, BITMAP *sprite, int focus_x, int focus_y);
 extern WinPointerHook win_pointer_hook;
 void win_hide_pointer();
 void win_show_pointer();
 void win_set_pointer_sprite(BITMAP *sprite, int focus_x, int focus_y);
+void win_scare_pointer(const WinBox &area);
+void win_unscare_pointer();
 
 // ---------------------------------------------------------------------------
 // Widgets: colours, helpers, callbacks

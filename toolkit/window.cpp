@@ -183,6 +183,7 @@ void tk::forget_window(Window *w, bool whole_subtree) {
     auto gone = [&](Window *x) { return x && (whole_subtree ? in_subtree(x, w) : x == w); };
     if (w->parent && w->parent->hover_child == w) w->parent->hover_child = nullptr;
     if (gone(win_focus)) win_focus = nullptr;
+    tk::forget_loan(gone);
     if (gone(win_painter)) {
         // The pass that hid the pointer can no longer show it again.
         win_painter = nullptr;

@@ -2,7 +2,7 @@
 # and the end-to-end tests that start it under an X server of their own with
 # a system ROM of ours.
 orvix_gtest(frontend_app_tests
-  SOURCES app_fixture.cpp test_app_windows.cpp test_app_menus.cpp test_app_file_selector.cpp
+  SOURCES app_fixture.cpp test_app_windows.cpp test_app_menus.cpp test_app_file_selector.cpp test_app_selector_keys.cpp
     ${PROJECT_SOURCE_DIR}/tests/media/zip_builder.cpp
   LIBS orvix_frontend)
 orvix_append_resources(frontend_app_tests)

@@ -553,9 +553,10 @@ Bytes app_snapshot(const Bytes &rom, uint16_t count) {
 class AppMedia : public App {
 protected:
     // Opens the file selector with the hot key.
-    void open_selector(const char *key) {
+    void open_selector(const char *key) { open_selector_until(key, selector_open); }
+    void open_selector_until(const char *key, bool (*shown)(const Shot &)) {
         ASSERT_TRUE(x.hold_key(key));
-        ASSERT_TRUE(screen_shows(selector_open)) << "the file selector";
+        ASSERT_TRUE(screen_shows(shown)) << "the file selector";
     }
 
     // Clicks the button at (px, py) until the screen shows `done`: the
@@ -666,6 +667,42 @@ TEST_F(AppMedia, AMessageBoxOverTheFileSelectorClosesWithAbortAfterAnotherReturn
     ASSERT_TRUE(screen_shows([](const Shot &s) { return !selector_open(s); }));
     exit_with_f10();
     EXPECT_TRUE(std::filesystem::exists(dir.at("orvix.cfg"))) << "the configuration is written";
+}
+
+// The file selector placed beside the picture's centre, where the pointer
+// rests from the start; its name field.
+constexpr int kAsideX = 10, kAsideY = 20;
+constexpr int kFieldX = kAsideX + 2 + 8, kFieldY = kAsideY + 2 + 32;
+
+bool aside_open(const Shot &s) { return s.is(kAsideX + 150, kAsideY + 5, kTitle); }
+// Whether the field shows its cursor cell (it edits), and text.
+bool field_shows(const Shot &s, Rgb c) { return has_colour(s, kFieldX + 2, kFieldY + 2, kFieldX + 277, kFieldY + 9, c); }
+bool field_editing(const Shot &s) { return field_shows(s, kHighlight); }
+bool field_has_text(const Shot &s) { return field_shows(s, kText); }
+
+TEST_F(AppMedia, TheSelectorAnswersEscapeAfterReturnInItsNameFieldAndLeavesThePictureBesideItAsItWas) {
+    write_config("[file]\nfs_x = 10\nfs_y = 20\n");
+    start_program();
+    // The pointer has rested at the screen's centre, over the picture, since
+    // before the picture's first frame.
+    open_selector_until("F6", aside_open);
+    const int px = kFieldX + 100, py = kFieldY + 5;
+    ASSERT_TRUE(hover_until(px, py, field_editing)) << "the field edits";
+    for (const char *k : {"a", "b", "c"}) ASSERT_TRUE(x.hold_key(k));
+    ASSERT_TRUE(screen_shows(field_has_text)) << "abc typed";
+    ASSERT_TRUE(x.hold_key("Return"));
+    ASSERT_TRUE(screen_shows([](const Shot &s) { return !field_editing(s) && field_has_text(s) && aside_open(s); }))
+        << "Return ends the editing, the dialog stays";
+    // Where the pointer rested, beside the dialog: the picture's paper, no
+    // square left by the pointer.
+    const Shot s = x.shot();
+    int flaws = 0;
+    for (int y = 235; y < 275; ++y)
+        for (int x0 = 315; x0 < 355; ++x0) flaws += !s.is(x0, y, kPaper);
+    EXPECT_EQ(flaws, 0);
+    ASSERT_TRUE(x.hold_key("Escape"));
+    EXPECT_TRUE(screen_shows([](const Shot &sh) { return !aside_open(sh); })) << "Escape closes the dialog";
+    exit_with_f10();
 }
 
 TEST_F(AppMedia, LoadSnapshotPutsTheSavedProgramBackAndItRunsOn) {

@@ -133,25 +133,62 @@ TEST_F(Edit, RefusedKeysGoToTheCallback) {
     EXPECT_STREQ(buf, "abc");
 }
 
-TEST_F(Edit, EnterEndsTheEditingUntilTheMouseComesBack) {
+// The box borrows the focus while it edits: once it stops (ENTER, or the
+// pointer leaving), the keys go where they went before the pointer came in.
+TEST_F(Edit, TheFocusGoesBackWhenTheEditingEnds) {
+    static std::vector<int> desktop_keys;
+    desktop_keys.clear();
+    desk->key = [](int k) { desktop_keys.push_back(k); };
     make("abc", 100);
+    ASSERT_EQ(win_focus, desk->window);
     enter_box();
+    EXPECT_EQ(win_focus, box->window);
     type(KEY_ENTER, 13);
     EXPECT_EQ(box->active, 0);
+    EXPECT_EQ(win_focus, desk->window) << "ENTER ends the editing, the pointer still over the box";
+    EXPECT_EQ(shown(), "abc") << "no cursor cell";
     type(KEY_D, 'd');
     type(KEY_ESC, 27);
     EXPECT_STREQ(buf, "abc");
-    EXPECT_TRUE(passed_keys.empty()) << "an inactive box takes no key at all";
-    EXPECT_EQ(win_focus, box->window);
     move(200, 200);
     move(25, 22);
     type(KEY_D, 'd');
-    EXPECT_STREQ(buf, "abcd");
+    EXPECT_STREQ(buf, "abcd") << "in again: it edits";
     move(200, 200);
-    EXPECT_EQ(box->active, 0);
-    EXPECT_EQ(win_focus, box->window) << "the focus stays after leaving";
+    EXPECT_EQ(win_focus, desk->window) << "left: the focus is back";
     type(KEY_E, 'e');
     EXPECT_STREQ(buf, "abcd");
+    EXPECT_EQ(desktop_keys, (std::vector<int>{(KEY_D << 8) | 'd', (KEY_ESC << 8) | 27, (KEY_E << 8) | 'e'}));
+    EXPECT_TRUE(passed_keys.empty());
+}
+
+// Holding the focus without editing (given it by its owner, or its lender
+// gone), the box takes no key and hands every one to its callback; nor does
+// it show a cursor while another window has the focus.
+TEST_F(Edit, AFocusedBoxThatDoesNotEditPassesEveryKeyOn) {
+    make("abc", 100);
+    win_set_focus(box->window);
+    type(KEY_D, 'd');
+    type(KEY_ESC, 27);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(passed_keys, (std::vector<int>{(KEY_D << 8) | 'd', (KEY_ESC << 8) | 27}));
+
+    passed_keys.clear();
+    Window *lender = make_window(desk->window, 200, 100, 20, 20, 0, 3);
+    win_set_focus(lender);
+    enter_box();
+    EXPECT_EQ(win_focus, box->window);
+    win_destroy(lender);
+    move(200, 200);
+    EXPECT_EQ(win_focus, box->window) << "nothing to give the focus back to";
+    type(KEY_ESC, 27);
+    EXPECT_EQ(passed_keys, (std::vector<int>{(KEY_ESC << 8) | 27}));
+
+    enter_box();
+    win_set_focus(desk->window);   // a dialog closing under the pointer
+    win_redraw_self(box->window);
+    EXPECT_EQ(box->active, -1);
+    EXPECT_EQ(shown(), "abc");
 }
 
 TEST_F(Edit, ClickPlacesTheCursorFromTheBoxEdge) {

@@ -183,21 +183,21 @@ TEST_F(Paint, OnePixelMoveRepaintsItWholeAndTheRestOnlyInTheOldRect) {
     EXPECT_TRUE(calls_of(root, WIN_EV_PAINT).empty());
 }
 
-TEST_F(Paint, PaintWithUsesTheChosenRegionAndLeavesThePointerShown) {
+TEST_F(Paint, PaintWithUsesTheChosenRegionAndOnlyScaresThePointer) {
     Window *w = make_window(root, 10, 10, 30, 30, 0, 1);
     make_window(w, 10, 10, 10, 10, 0, 2);
     static std::vector<int> left;
     left.clear();
     WinProc fn = [](WinInfo *, WinEvent *e) { left.push_back(int(e->word[5])); };
-    static int hides;
-    hides = 0;
-    win_pointer_hook = [](int op, BITMAP *, int, int) { hides += op == WIN_POINTER_HIDE; };
+    static std::string ops;
+    ops.clear();
+    win_pointer_hook = [](int op, BITMAP *, int, int) { ops += "hsSCU"[op]; };
     EXPECT_EQ(win_paint_with(w, -1, fn), 1);
     EXPECT_EQ(left, (std::vector<int>{1}));
     left.clear();
     EXPECT_EQ(win_paint_with(w, 0, fn), 4);
     EXPECT_EQ(left, (std::vector<int>{4, 3, 2, 1}));
-    EXPECT_EQ(hides, 0);
+    EXPECT_EQ(ops, "CUCU") << "the library hides the pointer only where it lies in the area; never hidden for good";
     win_set_x(w, 400);   // off the root's client clip
     win_update_geometry(w);
     EXPECT_EQ(w->visible, 0);

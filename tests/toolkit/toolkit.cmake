@@ -9,6 +9,6 @@ orvix_gtest(toolkit_tests
 # so a loaded machine makes these slow, not wrong; unloaded each takes a few
 # seconds.
 orvix_gtest(toolkit_x11_tests
-  SOURCES xsession.cpp test_x11_widgets.cpp test_x11_menu.cpp
+  SOURCES xsession.cpp test_x11_widgets.cpp test_x11_menu.cpp test_x11_pointer.cpp
   LIBS orvix_toolkit
   PROPERTIES RESOURCE_LOCK xserver TIMEOUT 300)
