@@ -703,25 +703,24 @@ TEST_F(Config, SpecialFilesAreNeitherReadNorWritten) {
 // time nothing is written.
 TEST_F(Config, ExitGoesByTheFileAsItIsThen) {
     const std::string file = at("orvix.cfg");
+    const auto a_file = [&] { write_config(scratch_.path, "[general]\nCPC_model = 1\n"); };
+    // The file taken away while the program runs, and something else made in its place.
+    const auto replaced_by = [&](std::function<int(const char *)> make) {
+        return [&file, make] {
+            std::filesystem::remove(file);
+            ASSERT_EQ(make(file.c_str()), 0);
+        };
+    };
+    const std::string not_regular = "orvix: $F is not a regular file: it is neither read nor written";
     const struct {
         const char *what;
         std::function<void()> before_load, before_save;
         std::string line;   // "$F" for the file's path; empty: saved
         std::function<void()> check;
     } cases[] = {
-        {"a folder in its place", [&] { write_config(scratch_.path, "[general]\nCPC_model = 1\n"); },
-         [&] {
-             std::filesystem::remove(file);
-             ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
-         },
-         "orvix: $F is not a regular file: it is neither read nor written",
+        {"a folder in its place", a_file, replaced_by([](const char *f) { return mkdir(f, 0755); }), not_regular,
          [&] { EXPECT_TRUE(std::filesystem::is_directory(file)); }},
-        {"a FIFO in its place", [&] { write_config(scratch_.path, "[general]\nCPC_model = 1\n"); },
-         [&] {
-             std::filesystem::remove(file);
-             ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-         },
-         "orvix: $F is not a regular file: it is neither read nor written",
+        {"a FIFO in its place", a_file, replaced_by([](const char *f) { return mkfifo(f, 0644); }), not_regular,
          [&] { EXPECT_TRUE(std::filesystem::is_fifo(file)); }},
         {"a link into a dotfiles folder, its file not there yet",
          [&] {
